@@ -1,0 +1,118 @@
+#include "header/field_store.h"
+
+namespace {
+
+struct FieldRow {
+  const char* key;    // ASCII
+  const char* label;  // Shift-JIS bytes
+};
+
+// The listing order, and the order in which lookups take the first match.
+constexpr FieldRow FIELD_TABLE[FIELD_COUNT] = {
+    {"Title", "\x8B\xC8\x96\xBC"},                                           // 曲名
+    {"Genre", "\x83\x57\x83\x83\x83\x93\x83\x8B"},                           // ジャンル
+    {"Composer", "\x8D\xEC\x8B\xC8"},                                        // 作曲
+    {"Lyricist", "\x8D\xEC\x8E\x8C"},                                        // 作詞
+    {"Arranger", "\x95\xD2\x8B\xC8"},                                        // 編曲
+    {"Artist", "\x83\x41\x81\x5B\x83\x65\x83\x42\x83\x58\x83\x67"},          // アーティスト
+    {"ComposedYear", "\x8D\xEC\x8B\xC8\x94\x4E"},                            // 作曲年
+    {"VoradBy", "\x83\x66\x81\x5B\x83\x5E\x90\xA7\x8D\xEC"},                 // データ制作
+    {"DataDate", "\x83\x66\x81\x5B\x83\x5E\x8A\xAE\x90\xAC\x93\xFA"},        // データ完成日
+    {"E-Mail", "\x83\x81\x81\x5B\x83\x8B\x83\x41\x83\x68\x83\x8C\x83\x58"},  // メールアドレス
+    {"HomePage", "\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"},        // ホームページ
+    {"DataVersion",
+     "\x83\x66\x81\x5B\x83\x5E\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93"},  // データバージョン
+    {"VoraVersion",  // Ｖｏｒａバージョン
+     "\x82\x75\x82\x8F\x82\x92\x82\x81\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93"},
+    {"MidiDevice", "\x8E\x67\x97\x70\x89\xB9\x8C\xB9"},  // 使用音源
+    {"Impression", "\x8B\xC8\x91\x7A"},                  // 曲想
+    {"Comment", "\x83\x52\x83\x81\x83\x93\x83\x67"},     // コメント
+};
+
+struct ValueStore {
+  unsigned char mark[FIELD_COUNT];
+  char text[FIELD_COUNT][VALUE_TEXT_MAX + 1];
+};
+
+// The one store of the process: zero-initialised, so it starts empty without a constructor.
+ValueStore store;
+
+bool valid_index(int index) { return index >= 0 && index < FIELD_COUNT; }
+
+// strncpy's bound: at most n bytes up to the source's NUL, NUL filling the rest of the n;
+// then the terminating NUL at position n.
+void copy_bounded(char* buffer, const char* source, int n) {
+  int i = 0;
+  for (; i < n && source[i] != '\0'; ++i) buffer[i] = source[i];
+  for (; i < n; ++i) buffer[i] = '\0';
+  buffer[n] = '\0';
+}
+
+int clamp_length(int max_length, int limit) {
+  if (max_length < 0) return 0;
+  return max_length > limit ? limit : max_length;
+}
+
+unsigned fold_ascii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+}  // namespace
+
+void header_clear() {
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    store.mark[i] = SOURCE_NONE;
+    store.text[i][0] = '\0';
+  }
+}
+
+// A negative maximum is taken as 0 here as in header_get_value: otherwise the NUL at
+// position max_length would land before the caller's buffer.
+int header_get_label(int index, int max_length, char* buffer) {
+  if (!valid_index(index)) return 0;
+  copy_bounded(buffer, FIELD_TABLE[index].label, clamp_length(max_length, LABEL_TEXT_MAX));
+  return 1;
+}
+
+int header_get_key(int index, int max_length, char* buffer) {
+  if (!valid_index(index)) return 0;
+  copy_bounded(buffer, FIELD_TABLE[index].key, clamp_length(max_length, LABEL_TEXT_MAX));
+  return 1;
+}
+
+int header_get_value(int index, int max_length, char* buffer) {
+  if (!valid_index(index)) return 0;
+  copy_bounded(buffer, store.text[index], clamp_length(max_length, VALUE_TEXT_MAX));
+  return store.mark[index];
+}
+
+int field_find_label(const unsigned char* label, int length) {
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const char* row = FIELD_TABLE[i].label;
+    int k = 0;
+    while (k < length && row[k] != '\0' && static_cast<unsigned char>(row[k]) == label[k]) ++k;
+    if (k == length && row[k] == '\0') return i;
+  }
+  return -1;
+}
+
+int field_find_key(const unsigned char* name, int length) {
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const char* row = FIELD_TABLE[i].key;
+    int k = 0;
+    while (k < length && row[k] != '\0' &&
+           fold_ascii(static_cast<unsigned char>(row[k])) == fold_ascii(name[k]))
+      ++k;
+    if (k == length && row[k] == '\0') return i;
+  }
+  return -1;
+}
+
+void store_set_field(int index, const unsigned char* text, int length, ValueSource mark) {
+  if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
+  for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
+  store.text[index][length] = '\0';
+  store.mark[index] = mark;
+}
+
+void store_empty_text(int index) { store.text[index][0] = '\0'; }
+
+ValueSource store_mark(int index) { return static_cast<ValueSource>(store.mark[index]); }
