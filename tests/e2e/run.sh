@@ -5,6 +5,7 @@
 # TOOL and WORDS form the command (for example "wine VoraHead.exe"). With --crlf every line end
 # of the expected output is CR LF, as on platforms whose text streams write "\n" so.
 set -u
+set -f  # arguments reach the tool as written: no wildcard expansion by this shell
 crlf=0
 if [ "${1:-}" = "--crlf" ]; then crlf=1; shift; fi
 [ $# -ge 1 ] || { echo "usage: run.sh [--crlf] TOOL [WORDS...]"; exit 2; }
