@@ -70,9 +70,9 @@ int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
       unsigned char stops[3];
       if (mode == FEED_SKIPPING && frame_skip_stops(f, stops)) {
         at = find_stop(at, end, stops[0], stops[1], stops[2]);
+        // The stop byte is below 0x40: it stands alone whatever the skipped bytes were, so the
+        // tracker comes out right on it without having seen them.
         if (at == end) break;  // the skip goes on into the next block
-        // The stop byte is below 0x40, so it stands alone whatever the skipped bytes were.
-        tracker_start(f.tracker);
       }
       const unsigned b = *at++;
       if (b == BYTE_CR) continue;  // removed wherever it stands

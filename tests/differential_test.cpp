@@ -1,0 +1,172 @@
+// The fast path must store exactly what feeding every byte stores, on any input: random token
+// soups and inputs that put lead bytes, CR, Ctrl-Z and stop bytes at block boundaries and at the
+// end of the file.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "tests/test_files.h"
+
+namespace {
+
+class Soup {
+ public:
+  explicit Soup(unsigned seed) : rng_(seed) {
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+      char buffer[LABEL_TEXT_MAX + 1];
+      header_get_label(i, LABEL_TEXT_MAX, buffer);
+      labels_.emplace_back(buffer);
+      header_get_key(i, LABEL_TEXT_MAX, buffer);
+      keys_.emplace_back(buffer);
+    }
+  }
+
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  // One piece of a Vora-like file, weighted towards what moves the scanners.
+  std::string token() {
+    switch (below(20)) {
+      case 0:
+        return labels_[below(FIELD_COUNT)];
+      case 1:
+        return sjis::kFullWidthColon;
+      case 2:
+        return sjis::kFullWidthSpace;
+      case 3:
+        return "*";
+      case 4:
+        return mixed_case(keys_[below(FIELD_COUNT)]);
+      case 5:
+        return below(2) ? "'" : "\"";
+      case 6:
+        return "\n";
+      case 7:
+        return "\r\n";
+      case 8:
+        return "\r";
+      case 9:
+        return below(40) == 0 ? "\x1A" : " ";
+      case 10: {
+        static const char kLeads[] = {'\x81', '\x7F', '\x80', '\xFF', '\xE0', '\x9F'};
+        return std::string(1, kLeads[below(sizeof kLeads)]);
+      }
+      case 11:
+        return std::string(1, static_cast<char>(below(256)));
+      case 12:
+        return std::string(1 + below(8), static_cast<char>('a' + below(26)));
+      case 13:
+        return below(2) ? "\t" : ";";
+      case 14:
+        return "!";
+      case 15:
+        return std::string(100 + below(100), 'v');
+      case 16:
+        return sjis::kKana;
+      case 17:
+        return "t120 o4 l8 c d e f g a b\r\n";
+      case 18:
+        return std::string(1, "=:-_ 0"[below(6)]);
+      default:
+        return std::string(1 + below(4), ' ');
+    }
+  }
+
+  std::string soup(int tokens) {
+    std::string s;
+    for (int i = 0; i < tokens; ++i) s += token();
+    return s;
+  }
+
+ private:
+  std::string mixed_case(std::string key) {
+    for (char& c : key) {
+      if (below(4) == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (below(4) == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+  }
+
+  std::mt19937 rng_;
+  std::vector<std::string> labels_;
+  std::vector<std::string> keys_;
+};
+
+void expect_same_on_both_paths(const std::string& bytes, const std::string& what) {
+  TempFile file(bytes);
+  for (ReadKind kind : {READ_BOTH, READ_LABELS, READ_KEYS}) {
+    ASSERT_EQ(header_read_file(file.path(), kind, FEED_EVERY_BYTE), 1);
+    const Fields every_byte = stored_fields();
+    ASSERT_EQ(header_read_file(file.path(), kind, FEED_SKIPPING), 1);
+    ASSERT_EQ(stored_fields(), every_byte)
+        << what << ", reader " << static_cast<int>(kind) << ", input \"" << escaped(bytes) << "\"";
+  }
+}
+
+TEST(Differential, RandomSoups) {
+  Soup soup(20261220);
+  for (int i = 0; i < 3000; ++i) {
+    expect_same_on_both_paths(soup.soup(1 + soup.below(400)), "soup " + std::to_string(i));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Soups whose header items actually land: a header block first, then a tail of noise.
+TEST(Differential, HeaderBlocksThenNoise) {
+  Soup soup(7);
+  for (int i = 0; i < 500; ++i) {
+    std::string header;
+    for (int k = 0; k < 8; ++k) {
+      header += soup.token() == "*" ? "*Title '" + soup.soup(3) + "'\r\n"
+                                    : sjis::kTitle + sjis::kFullWidthColon + soup.soup(4) + "\r\n";
+    }
+    expect_same_on_both_paths(header + soup.soup(200), "header block " + std::to_string(i));
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Each interesting piece placed so that it straddles, starts or ends at the first block boundary,
+// after filler that leaves the scanners skipping or in the middle of an item.
+TEST(Differential, PiecesAtBlockBoundaries) {
+  const std::vector<std::string> pieces = {
+      "\x82\xA0",  // a pair split by the boundary
+      "\x81\r\x46", "\r\n",       "\r",
+      "\x1A",       "*Title 'x'", "\n" + sjis::kTitle + sjis::kFullWidthColon + "v\n",
+      "'",          "\"",         "\n",
+      "*",          "\x81",
+  };
+  const std::vector<std::string> fillers = {
+      "t120 o4 l8 c d e f g a b\r\n",  // skipping to line ends
+      "; " + sjis::kComment + sjis::kFullWidthColon + std::string(150, 'c') + "\r\n",  // full value
+      "*Comment '" + std::string(200, 'q'),  // full quoted value
+      "*Comment '",                          // open quote
+      sjis::kTitle + sjis::kFullWidthColon,  // open label line
+      std::string(1, '\x81'),                // lone leads
+  };
+  const int boundary = PLATFORM_READ_BLOCK;
+  for (std::size_t f = 0; f < fillers.size(); ++f) {
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      for (int offset = -3; offset <= 1; ++offset) {
+        std::string bytes;
+        while (static_cast<int>(bytes.size()) <
+               boundary + offset - static_cast<int>(fillers[f].size()))
+          bytes += fillers[f];
+        bytes.resize(static_cast<std::size_t>(boundary + offset), 'z');
+        bytes += pieces[p] + "*Genre 'g' " + sjis::kComposer + sjis::kFullWidthColon + "c\n";
+        expect_same_on_both_paths(bytes, "filler " + std::to_string(f) + ", piece " +
+                                             std::to_string(p) + ", offset " +
+                                             std::to_string(offset));
+        if (testing::Test::HasFatalFailure()) return;
+        // The same piece as the very end of the file.
+        bytes.resize(static_cast<std::size_t>(boundary + offset));
+        expect_same_on_both_paths(bytes + pieces[p], "at the end, filler " + std::to_string(f) +
+                                                         ", piece " + std::to_string(p));
+        if (testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+}  // namespace
