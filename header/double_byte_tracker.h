@@ -29,28 +29,37 @@ struct DoubleByteTracker {
 
 inline void tracker_start(DoubleByteTracker& tracker) { tracker.state = SJIS_SINGLE; }
 
-inline bool sjis_is_lead(unsigned b) {
+constexpr bool sjis_is_lead(unsigned b) {
   return (b >= SJIS_LEAD_LOW_FIRST && b <= SJIS_LEAD_LOW_LAST) ||
          (b >= SJIS_LEAD_HIGH_FIRST && b <= SJIS_LEAD_HIGH_LAST);
 }
 
-inline bool sjis_is_trail(unsigned b) {
+constexpr bool sjis_is_trail(unsigned b) {
   return (b >= SJIS_TRAIL_LOW_FIRST && b <= SJIS_TRAIL_LOW_LAST) ||
          (b >= SJIS_TRAIL_HIGH_FIRST && b <= SJIS_TRAIL_HIGH_LAST);
 }
 
+// The next state for every byte, from SJIS_SINGLE or SJIS_TRAIL (row 0) and from SJIS_LEAD
+// (row 1), worked out once from the ranges above so the per-byte update needs no branch.
+struct SjisTransitions {
+  SjisState next[2][256];
+};
+
+constexpr SjisTransitions sjis_transitions() {
+  SjisTransitions t{};
+  for (unsigned b = 0; b < 256; ++b) {
+    t.next[0][b] = sjis_is_lead(b) ? SJIS_LEAD : SJIS_SINGLE;
+    // A byte that cannot be a trail abandons the lead and stands alone.
+    t.next[1][b] = sjis_is_trail(b) ? SJIS_TRAIL : SJIS_SINGLE;
+  }
+  return t;
+}
+
+inline constexpr SjisTransitions SJIS_TRANSITIONS = sjis_transitions();
+
 // Classify b after the bytes before it; returns the new state.
 inline SjisState tracker_update(DoubleByteTracker& tracker, unsigned b) {
-  switch (tracker.state) {
-    case SJIS_SINGLE:
-    case SJIS_TRAIL:
-      tracker.state = sjis_is_lead(b) ? SJIS_LEAD : SJIS_SINGLE;
-      break;
-    case SJIS_LEAD:
-      // A byte that cannot be a trail abandons the lead and stands alone.
-      tracker.state = sjis_is_trail(b) ? SJIS_TRAIL : SJIS_SINGLE;
-      break;
-  }
+  tracker.state = SJIS_TRANSITIONS.next[tracker.state == SJIS_LEAD][b & 0xFF];
   return tracker.state;
 }
 

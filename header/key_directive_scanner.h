@@ -1,10 +1,14 @@
 // Recognises key directives anywhere in the stream: "*", a field's ASCII key, then the value
 // between double quotes or single quotes.
+//
+// The per-byte feed and the skip rule are inline here, so that the reading frame's loop is one
+// piece of code; the step at the closing quote is in the .cpp.
 #ifndef VORAHEAD_HEADER_KEY_DIRECTIVE_SCANNER_H
 #define VORAHEAD_HEADER_KEY_DIRECTIVE_SCANNER_H
 
 #include "header/double_byte_tracker.h"
 #include "header/header.h"
+#include "header/scanner_skip.h"
 #include "header/value_buffer.h"
 
 enum DirectiveState : unsigned char {
@@ -22,10 +26,83 @@ struct KeyDirectiveScanner {
   ValueBuffer value;
 };
 
+constexpr unsigned char BYTE_STAR = '*';
+constexpr unsigned char BYTE_DOUBLE_QUOTE = 0x22;
+constexpr unsigned char BYTE_SINGLE_QUOTE = 0x27;
+
 void key_directive_start(KeyDirectiveScanner& scanner);
+// The closing quote: store the value under the first field whose key matches the name.
+void key_directive_store(const KeyDirectiveScanner& scanner);
+
+inline bool key_directive_is_name_char(unsigned b) {
+  return b == '-' || b == '_' || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+         (b >= 'a' && b <= 'z');
+}
+
 // b: current byte, t: tracker state of b.
-void key_directive_feed(KeyDirectiveScanner& scanner, unsigned b, SjisState t);
-// SKIP_NONE, or the byte that can next change the scanner's state.
-int key_directive_skip_until(const KeyDirectiveScanner& scanner);
+inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) {
+  switch (s.state) {
+    case DIRECTIVE_IDLE:
+      if (b == BYTE_STAR) s.state = DIRECTIVE_STAR;
+      break;
+    case DIRECTIVE_STAR:
+      // A double-byte character, blanks and further asterisks wait for the key.
+      if (t == SJIS_SINGLE && key_directive_is_name_char(b)) {
+        s.name[0] = static_cast<unsigned char>(b);
+        s.name_length = 1;
+        s.state = DIRECTIVE_NAME;
+      }
+      break;
+    case DIRECTIVE_NAME:
+      if (t != SJIS_SINGLE) break;  // a double-byte character inside a name vanishes from it
+      if (b == BYTE_STAR) {
+        s.name_length = 0;
+        s.state = DIRECTIVE_STAR;
+      } else if (key_directive_is_name_char(b)) {
+        if (s.name_length < KEY_NAME_MAX) s.name[s.name_length++] = static_cast<unsigned char>(b);
+      } else if (b == BYTE_DOUBLE_QUOTE || b == BYTE_SINGLE_QUOTE) {
+        s.quote = static_cast<unsigned char>(b);
+        value_empty(s.value);
+        s.state = DIRECTIVE_QUOTED;
+      }
+      // Blanks, line ends and other punctuation are passed over: the name goes on after them.
+      break;
+    case DIRECTIVE_QUOTED:
+      if (b < BYTE_CONTROL_END) break;  // line breaks and control bytes vanish from the value
+      if (b == s.quote) {
+        key_directive_store(s);
+        s.state = DIRECTIVE_IDLE;
+      } else {
+        value_append(s.value, b, t);
+      }
+      break;
+  }
+}
+
+// The bytes that can next change the scanner's state, written to stops (at most KEY_STOPS_MAX);
+// returns how many, 0 when every byte matters.
+inline int key_directive_skip(const KeyDirectiveScanner& s, unsigned char* stops) {
+  switch (s.state) {
+    case DIRECTIVE_IDLE:
+      stops[0] = BYTE_STAR;
+      return 1;
+    case DIRECTIVE_STAR:
+      return 0;  // the next name character starts the key
+    case DIRECTIVE_NAME:
+      // A full name drops further name characters and ignores the rest: only an asterisk or a
+      // quote moves it on.
+      if (s.name_length < KEY_NAME_MAX) return 0;
+      stops[0] = BYTE_STAR;
+      stops[1] = BYTE_DOUBLE_QUOTE;
+      stops[2] = BYTE_SINGLE_QUOTE;
+      return 3;
+    case DIRECTIVE_QUOTED:
+      // A full value takes nothing more; only its closing quote matters.
+      if (!value_is_full(s.value)) return 0;
+      stops[0] = s.quote;
+      return 1;
+  }
+  return 0;
+}
 
 #endif

@@ -1,10 +1,15 @@
 // Recognises label lines: optional blanks, ";" or "!", a field's Japanese label, the
 // full-width colon and the value, up to the line end.
+//
+// The per-byte feed and the skip rule are inline here, so that the reading frame's loop is one
+// piece of code; the end-of-line step, which runs once a line, is in the .cpp.
 #ifndef VORAHEAD_HEADER_LABEL_LINE_SCANNER_H
 #define VORAHEAD_HEADER_LABEL_LINE_SCANNER_H
 
 #include "header/double_byte_tracker.h"
+#include "header/field_store.h"
 #include "header/header.h"
+#include "header/scanner_skip.h"
 #include "header/value_buffer.h"
 
 enum LineState : unsigned char {
@@ -28,10 +33,106 @@ struct LabelLineScanner {
   ValueBuffer value;
 };
 
+// The full-width colon (0x81 0x46) ends the label; the full-width space (0x81 0x40) is ignored
+// in the label and before the value, and trimmed off the value's end.
+constexpr unsigned FULL_WIDTH_LEAD = 0x81;
+constexpr unsigned FULL_WIDTH_COLON_TRAIL = 0x46;
+constexpr unsigned FULL_WIDTH_SPACE_TRAIL = 0x40;
+
 void label_line_start(LabelLineScanner& scanner, RepeatRule rule);
+// The end-of-line step of a line that reached its value: match the label, apply the repeat
+// rule, trim and store.
+void label_line_store(const LabelLineScanner& scanner);
+
+inline bool label_line_is_end(unsigned b) { return b == BYTE_LF || b == BYTE_CR; }
+
+// Single bytes that may stand anywhere before the colon.
+inline bool label_line_is_filler(unsigned b) {
+  return b == BYTE_TAB || b == BYTE_LF || b == BYTE_CR || b == BYTE_SPACE || b == '!' || b == ';';
+}
+
+// True if a line that starts with byte b can still be a label line. Any other first byte sends
+// the line to LINE_SKIP at once.
+inline bool label_line_may_start(unsigned b) { return label_line_is_filler(b) || sjis_is_lead(b); }
+
+inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
+  return p == FULL_WIDTH_LEAD && b == trail;
+}
+
+inline void label_line_empty(LabelLineScanner& s) {
+  s.state = LINE_LABEL;
+  s.label_length = 0;
+  value_empty(s.value);
+}
+
 // b: current byte, p: previous byte, t: tracker state of b.
-void label_line_feed(LabelLineScanner& scanner, unsigned b, unsigned p, SjisState t);
-// SKIP_NONE, or the byte that can next change the scanner's state.
-int label_line_skip_until(const LabelLineScanner& scanner);
+inline void label_line_feed(LabelLineScanner& s, unsigned b, unsigned p, SjisState t) {
+  switch (s.state) {
+    case LINE_LABEL:
+      if (t == SJIS_TRAIL) {
+        if (label_line_is_pair(p, b, FULL_WIDTH_COLON_TRAIL)) {
+          s.state = LINE_GAP;
+        } else if (label_line_is_pair(p, b, FULL_WIDTH_SPACE_TRAIL)) {
+          // ignored among the label's characters
+        } else if (s.label_length + 2 <= LABEL_TEXT_MAX) {
+          s.label[s.label_length++] = static_cast<unsigned char>(p);
+          s.label[s.label_length++] = static_cast<unsigned char>(b);
+        } else {
+          s.state = LINE_SKIP;  // one character more than any label holds
+        }
+      } else if (t == SJIS_SINGLE && !label_line_is_filler(b)) {
+        s.state = LINE_SKIP;
+      }
+      // A lead byte waits for its trail.
+      break;
+    case LINE_GAP:
+      if (t == SJIS_TRAIL) {
+        if (!label_line_is_pair(p, b, FULL_WIDTH_SPACE_TRAIL)) {
+          s.state = LINE_VALUE;
+          s.value.text[0] = static_cast<unsigned char>(p);
+          s.value.text[1] = static_cast<unsigned char>(b);
+          s.value.length = 2;
+        }
+      } else if (t == SJIS_SINGLE && b > BYTE_SPACE) {
+        // Blanks and control bytes before the value are skipped.
+        s.state = LINE_VALUE;
+        s.value.text[0] = static_cast<unsigned char>(b);
+        s.value.length = 1;
+      }
+      break;
+    case LINE_VALUE:
+      if (label_line_is_end(b)) {
+        label_line_store(s);
+      } else if (b >= BYTE_CONTROL_END) {
+        value_append(s.value, b, t);  // control bytes, tabs among them, are dropped
+      }
+      break;
+    case LINE_SKIP:
+      break;
+  }
+  if (label_line_is_end(b)) label_line_empty(s);
+}
+
+// Which bytes the frame may pass over in the scanner's present state.
+inline LineSkip label_line_skip(const LabelLineScanner& s) {
+  switch (s.state) {
+    case LINE_LABEL:
+      // A label that begins no field's label can never match: the line ends storing nothing,
+      // which is what LINE_SKIP does too.
+      return s.label_length > 0 && !field_label_has_prefix(s.label, s.label_length)
+                 ? LINE_SKIP_TO_LABEL_LINE
+                 : LINE_SKIP_NONE;
+    case LINE_GAP:
+      return LINE_SKIP_NONE;  // the value's first byte is still to come
+    case LINE_VALUE:
+      // A full value takes nothing more; only the line end, which stores it, matters.
+      return value_is_full(s.value) ? LINE_SKIP_TO_LINE_END : LINE_SKIP_NONE;
+    case LINE_SKIP:
+      // Nothing on this line can store; nor on any later line that starts with a byte after
+      // which it is in LINE_SKIP at once.
+      return LINE_SKIP_TO_LABEL_LINE;
+  }
+  return LINE_SKIP_NONE;
+}
 
 #endif

@@ -37,16 +37,30 @@ inline void frame_step(Frame& f, unsigned b) {
   if (f.kind != READ_LABELS) key_directive_feed(f.keys, b, t);
 }
 
-// The bytes that end a skip in the scanners' present states, as three values for find_stop
-// (repeated where fewer are needed); false if some scanner needs every byte. Ctrl-Z always
-// ends a skip, since it ends the stream.
-inline bool frame_skip_stops(const Frame& f, unsigned char stops[3]) {
-  int label_stop = f.kind == READ_KEYS ? BYTE_EOF : label_line_skip_until(f.labels);
-  int key_stop = f.kind == READ_LABELS ? BYTE_EOF : key_directive_skip_until(f.keys);
-  if (label_stop == SKIP_NONE || key_stop == SKIP_NONE) return false;
-  stops[0] = static_cast<unsigned char>(label_stop);
-  stops[1] = static_cast<unsigned char>(key_stop);
-  stops[2] = BYTE_EOF;
+// Gathers what the scanners in their present states let the frame pass over; false if some
+// scanner needs every byte. Ctrl-Z always ends a skip, since it ends the stream.
+inline bool frame_skip(const Frame& f, StopSet& set) {
+  int n = 0;
+  set.label_lines = false;
+  if (f.kind != READ_KEYS) {
+    switch (label_line_skip(f.labels)) {
+      case LINE_SKIP_NONE:
+        return false;
+      case LINE_SKIP_TO_LINE_END:
+        set.bytes[n++] = BYTE_LF;
+        break;
+      case LINE_SKIP_TO_LABEL_LINE:
+        set.label_lines = true;
+        break;
+    }
+  }
+  if (f.kind != READ_LABELS) {
+    const int k = key_directive_skip(f.keys, set.bytes + n);
+    if (k == 0) return false;
+    n += k;
+  }
+  set.bytes[n++] = BYTE_EOF;
+  while (n < STOP_BYTES_MAX) set.bytes[n++] = set.bytes[0];
   return true;
 }
 
@@ -67,11 +81,10 @@ int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
     const unsigned char* at = block;
     const unsigned char* const end = block + n;
     while (at < end) {
-      unsigned char stops[3];
-      if (mode == FEED_SKIPPING && frame_skip_stops(f, stops)) {
-        at = find_stop(at, end, stops[0], stops[1], stops[2]);
-        // The stop byte is below 0x40: it stands alone whatever the skipped bytes were, so the
-        // tracker comes out right on it without having seen them.
+      StopSet stops;
+      if (mode == FEED_SKIPPING && frame_skip(f, stops)) {
+        at = find_stop(at, end, stops);
+        // The tracker comes out right on the stop byte without having seen the skipped ones.
         if (at == end) break;  // the skip goes on into the next block
       }
       const unsigned b = *at++;

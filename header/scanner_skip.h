@@ -1,13 +1,11 @@
-// How a scanner tells the reading frame which bytes it can pass over.
+// How the scanners tell the reading frame which bytes it may pass over without feeding them.
+//
+// Every byte that ends a skip is below 0x40: it is never part of a double-byte character, so
+// the tracker is SJIS_SINGLE on it whatever the skipped bytes were, and the previous byte, which
+// the scanners read only with a trail, is not needed either. CR is never a stop: the stream
+// removes it, so a lead byte before a CR pairs with the byte after it, skipped or not.
 #ifndef VORAHEAD_HEADER_SCANNER_SKIP_H
 #define VORAHEAD_HEADER_SCANNER_SKIP_H
-
-// A scanner's skip rule answers, for its current state, either SKIP_NONE (every byte must be
-// fed) or the one byte value that can next change its state. Every such byte is below 0x40, so
-// it is never part of a double-byte character and the tracker is SJIS_SINGLE on it whatever
-// the skipped bytes were; and the previous byte, which the scanners use only with a trail, is
-// not needed either.
-constexpr int SKIP_NONE = -1;
 
 constexpr unsigned char BYTE_TAB = 0x09;
 constexpr unsigned char BYTE_LF = 0x0A;
@@ -15,5 +13,16 @@ constexpr unsigned char BYTE_CR = 0x0D;
 constexpr unsigned char BYTE_EOF = 0x1A;  // Ctrl-Z ends the stream
 constexpr unsigned char BYTE_SPACE = 0x20;
 constexpr unsigned char BYTE_CONTROL_END = 0x20;  // bytes below this are control bytes
+
+// The label-line scanner's answer.
+enum LineSkip : unsigned char {
+  LINE_SKIP_NONE = 0,          // every byte must be fed
+  LINE_SKIP_TO_LINE_END = 1,   // only the next line end matters
+  LINE_SKIP_TO_LABEL_LINE = 2  // nothing matters before a line end after which a label line can
+                               // begin (see label_line_may_start)
+};
+
+// The key-directive scanner answers with up to this many stop bytes (0: every byte matters).
+constexpr int KEY_STOPS_MAX = 3;
 
 #endif
