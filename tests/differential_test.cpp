@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "header/stop_search.h"
 #include "platform/file.h"
 #include "tests/test_files.h"
 
@@ -166,6 +167,33 @@ TEST(Differential, PiecesAtBlockBoundaries) {
         if (testing::Test::HasFatalFailure()) return;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The vector search against the byte-by-byte rule it stands for, on every length and start.
+TEST(Differential, StopSearchMatchesTheByteRule) {
+  std::mt19937 rng(99);
+  const unsigned char kInteresting[] = {0x0A, 0x0D, 0x1A, '*',  '"',  '\'', ' ',  '\t', '!',
+                                        ';',  0x7F, 0x9F, 0xA0, 0xDF, 0xE0, 0xFF, 'a',  0x80};
+  for (int round = 0; round < 20000; ++round) {
+    StopSet set;
+    const int used = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+    for (int i = 0; i < STOP_BYTES_MAX; ++i)
+      set.bytes[i] = i < used ? kInteresting[rng() % 6] : set.bytes[0];
+    set.label_lines = rng() % 2 == 0;
+    std::vector<unsigned char> buffer(rng() % 80);
+    for (auto& b : buffer)
+      b = rng() % 2 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
+    const unsigned char* begin = buffer.data();
+    const unsigned char* end = begin + buffer.size();
+    const unsigned char* start = begin + (buffer.empty() ? 0 : rng() % buffer.size());
+    const unsigned char* want = start;
+    while (want < end && !stops_at(set, want, end)) ++want;
+    ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
   }
 }
 
