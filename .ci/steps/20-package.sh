@@ -26,9 +26,11 @@ cmake --build "$build" -j4 >/dev/null
 
 # uses_tree ROOT PREFIX: the tool and the library installed under PREFIX (inside ROOT) work.
 uses_tree() {
-  local root=$1 prefix=$2 pcdir
-  "$prefix/bin/vorahead" examples/spring.vor >"$root/listing"
-  "$build/vorahead" examples/spring.vor | cmp - "$root/listing"
+  local root=$1 prefix=$2 pcdir status=0
+  # The installed tool gives the listing and the usage text the end-to-end cases expect.
+  (cd tests/data && "$prefix/bin/vorahead" mixed.vor order.vor) | cmp - tests/e2e/expected/two.out
+  "$prefix/bin/vorahead" >"$root/out" 2>"$root/err" </dev/null || status=$?
+  [ "$status" = 1 ] && [ ! -s "$root/out" ] && cmp "$root/err" tests/e2e/expected/noargs.err
   [ -f "$prefix/share/man/man1/vorahead.1" ]
 
   CXXFLAGS=$flags cmake -S tests/consumer -B "$root/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
