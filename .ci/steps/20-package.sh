@@ -2,12 +2,12 @@
 # Install, package and use: a release build installed into a scratch prefix, the consumer
 # project and the README's library example built against that tree (through the CMake package
 # and through pkg-config) and run, the .deb built with CPack, unpacked into a scratch root and
-# its tool and library used from there, and the manual page linted.
+# its tool and library used from there, and the manual page linted with mandoc and groff.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . .ci/lib.sh
 # dpkg-dev and file: CPack works out the package's dependencies with dpkg-shlibdeps.
-ci_install cmake g++ make pkg-config dpkg-dev file mandoc
+ci_install cmake g++ make pkg-config dpkg-dev file mandoc groff-base
 
 build=build/ci-package
 scratch=$(mktemp -d)
@@ -18,6 +18,9 @@ expected=tests/consumer/expected/keys.txt
 
 echo "-- manual page"
 mandoc -T lint -W warning man/vorahead.1
+# man formats with groff, which reports warnings without failing: any message is a failure.
+groff_messages=$(groff -ww -z -k -t -man -Tutf8 man/vorahead.1 2>&1)
+[ -z "$groff_messages" ] || { printf '%s\n' "$groff_messages"; exit 1; }
 
 echo "-- release build"
 rm -rf "$build"
