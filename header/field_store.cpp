@@ -103,7 +103,7 @@ constexpr FirstByteRows first_byte_rows() {
   FirstByteRows t{};
   for (int i = 0; i < FIELD_COUNT; ++i)
     t.rows[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |=
-        static_cast<unsigned short>(1u << i);
+        static_cast<unsigned short>(1U << i);
   return t;
 }
 
