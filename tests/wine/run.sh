@@ -7,7 +7,7 @@
 # Wine gets a fresh prefix in a temporary folder, and its server is stopped at the end.
 set -u
 set -f  # arguments reach the program as written: its start-up expands the wildcards
-[ $# -ge 1 ] && [ $# -le 2 ] || { echo "usage: run.sh VoraHead.exe [NATIVE_TOOL]"; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "usage: run.sh VoraHead.exe [NATIVE_TOOL]"; exit 2; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root="$here/../.."
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -35,7 +35,7 @@ fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 echo "-- imports"
 # Linked statically, the program needs only what every Windows has.
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' \
-  | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+  | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
 if [ "$imports" = "KERNEL32.DLL MSVCRT.DLL " ]; then pass; else fail "imports: $imports"; fi
 
 echo "-- Wine prefix in $WINEPREFIX"
