@@ -51,9 +51,15 @@ inline bool label_line_is_filler(unsigned b) {
   return b == BYTE_TAB || b == BYTE_LF || b == BYTE_CR || b == BYTE_SPACE || b == '!' || b == ';';
 }
 
-// True if a line that starts with byte b can still be a label line. Any other first byte sends
-// the line to LINE_SKIP at once.
-inline bool label_line_may_start(unsigned b) { return label_line_is_filler(b) || sjis_is_lead(b); }
+// True if the line that starts at `at` can still be a label line: past the filler bytes that
+// may open it comes a lead byte. Any other byte there sends the line to LINE_SKIP at once. A
+// line whose start runs into `end` counts as one that can, since what follows is not known. A
+// line that ends among its fillers counts as one that cannot: its line end speaks for the next
+// line, and no byte is looked at twice.
+inline bool label_line_may_start(const unsigned char* at, const unsigned char* end) {
+  while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
+  return at == end || sjis_is_lead(*at);
+}
 
 inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
   return p == FULL_WIDTH_LEAD && b == trail;
@@ -128,8 +134,8 @@ inline LineSkip label_line_skip(const LabelLineScanner& s) {
       // A full value takes nothing more; only the line end, which stores it, matters.
       return value_is_full(s.value) ? LINE_SKIP_TO_LINE_END : LINE_SKIP_NONE;
     case LINE_SKIP:
-      // Nothing on this line can store; nor on any later line that starts with a byte after
-      // which it is in LINE_SKIP at once.
+      // Nothing on this line can store; nor on any later line that label_line_may_start
+      // rules out.
       return LINE_SKIP_TO_LABEL_LINE;
   }
   return LINE_SKIP_NONE;

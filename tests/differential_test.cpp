@@ -3,6 +3,7 @@
 // end of the file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,6 +196,24 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
     while (want < end && !stops_at(set, want, end)) ++want;
     ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Line ends and blanks are where the search looks ahead; a file of nothing else must still be
+// read in one pass, not one pass a line.
+TEST(Differential, BlankLinesReadInLinearTime) {
+  std::string unit = "m";
+  for (int i = 0; i < 1500; ++i) unit += "\n\t";
+  unit += "m";
+  std::string bytes;
+  while (bytes.size() < 8 * 1024 * 1024) bytes += unit;
+  bytes += "\n" + sjis::kTitle + sjis::kFullWidthColon + "end\n";
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_bytes(bytes, READ_BOTH), fields_with({{0, {1, "end"}}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
