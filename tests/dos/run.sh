@@ -36,6 +36,7 @@ cp "$runner" "$drive/DOSRUN.EXE"
 {
   printf '@echo off\r\n'
   while read -r origin name status tail; do
+    [ ${#name} -le 8 ] || echo "case name $name is longer than a DOS name (8 characters)" >&2
     printf 'DOSRUN R\\%s VORAHEAD.EXE %s\r\n' "$name" "$tail"
   done <"$work/cases"
 } >"$drive/T.BAT"
