@@ -68,7 +68,7 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
     n += k;
   }
   set.bytes[n++] = BYTE_EOF;
-  while (n < STOP_BYTES_MAX) set.bytes[n++] = set.bytes[0];
+  set.count = n;
   return true;
 }
 

@@ -182,9 +182,8 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
                                         ';',  0x7F, 0x9F, 0xA0, 0xDF, 0xE0, 0xFF, 'a',  0x80};
   for (int round = 0; round < 20000; ++round) {
     StopSet set;
-    const int used = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
-    for (int i = 0; i < STOP_BYTES_MAX; ++i)
-      set.bytes[i] = i < used ? kInteresting[rng() % 6] : set.bytes[0];
+    set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+    for (int i = 0; i < set.count; ++i) set.bytes[i] = kInteresting[rng() % 6];
     set.label_lines = rng() % 2 == 0;
     std::vector<unsigned char> buffer(rng() % 80);
     for (auto& b : buffer)
