@@ -10,6 +10,11 @@ crlf=0
 if [ "${1:-}" = "--crlf" ]; then crlf=1; shift; fi
 [ $# -ge 1 ] || { echo "usage: run.sh [--crlf] TOOL [WORDS...]"; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
+# The cases run in tests/data, so a relative path to the tool is made absolute first.
+case "$1" in
+  /*) ;;
+  */*) tool="$PWD/$1"; shift; set -- "$tool" "$@" ;;
+esac
 data="$here/../data"
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
