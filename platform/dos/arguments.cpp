@@ -22,9 +22,9 @@ bool find_file(const char* pattern, bool first, char (&name)[FOUND_NAME_MAX + 1]
     DosCall dta{dos_function(DOS_SET_DTA), 0, 0, dos_offset(find_area)};
     dos_call(dta);
   }
-  DosCall find = first ? DosCall{dos_function(DOS_FIND_FIRST), 0, FIND_ATTRIBUTES,
-                                 dos_offset(pattern)}
-                       : DosCall{dos_function(DOS_FIND_NEXT), 0, 0, 0};
+  DosCall find =
+      first ? DosCall{dos_function(DOS_FIND_FIRST), 0, FIND_ATTRIBUTES, dos_offset(pattern)}
+            : DosCall{dos_function(DOS_FIND_NEXT), 0, 0, 0};
   if (!dos_call(find)) return false;
   for (int i = 0; i <= FOUND_NAME_MAX; ++i) {
     name[i] = find_area[FIND_NAME + i];

@@ -7,7 +7,9 @@ constexpr int WORD_MAX = 127;
 
 // The Shift-JIS lead bytes DOS accepts in file names; the byte after one is never a path
 // separator, even when it is 5Ch ("\").
-bool name_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool name_lead_byte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 

@@ -42,8 +42,8 @@ ArgumentVector args;  // 20 KiB: kept out of the test's stack
 
 std::vector<std::string> build(const std::string& tail) {
   patterns_asked.clear();
-  const int count = command_line_build(args, program, tail.data(), static_cast<int>(tail.size()),
-                                       fake_find);
+  const int count =
+      command_line_build(args, program, tail.data(), static_cast<int>(tail.size()), fake_find);
   EXPECT_EQ(args.vector[0], program);
   EXPECT_EQ(args.vector[count], nullptr);
   std::vector<std::string> got;
@@ -69,8 +69,7 @@ TEST_P(CommandLine, GivesTheArguments) { EXPECT_EQ(build(GetParam().tail), GetPa
 INSTANTIATE_TEST_SUITE_P(
     Tails, CommandLine,
     ::testing::Values(
-        Case{"empty", "", {}},
-        Case{"only_blanks", " \t ", {}},
+        Case{"empty", "", {}}, Case{"only_blanks", " \t ", {}},
         Case{"blanks_and_tabs_separate", "  a.vor \t b.vor\tc.vor ", {"a.vor", "b.vor", "c.vor"}},
         Case{"cr_ends_the_tail", " a.vor\rb.vor", {"a.vor"}},
         Case{"leading_dash_is_a_name", " - --help", {"-", "--help"}},
@@ -83,13 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"question_mark_expands", " NAME000?.VOR", {"NAME0000.VOR", "NAME0001.VOR"}},
         Case{"quoted_pattern_expands", " \"*.vor\"", {"NAME0000.VOR", "NAME0001.VOR"}},
         Case{"no_match_kept_as_written", " *.XYZ a.vor", {"*.XYZ", "a.vor"}},
-        Case{"directory_kept_as_typed", " text\\*.vor", {"text\\NAME0000.VOR", "text\\NAME0001.VOR"}},
+        Case{"directory_kept_as_typed",
+             " text\\*.vor",
+             {"text\\NAME0000.VOR", "text\\NAME0001.VOR"}},
         Case{"drive_kept", " c:*.vor", {"c:NAME0000.VOR", "c:NAME0001.VOR"}},
-        Case{"last_separator_counts", " c:\\a/b\\*.vor",
+        Case{"last_separator_counts",
+             " c:\\a/b\\*.vor",
              {"c:\\a/b\\NAME0000.VOR", "c:\\a/b\\NAME0001.VOR"}},
         // 83 5C is one double-byte character (katakana so), not a folder and a backslash.
         Case{"trail_byte_5c_is_no_separator", " \x83\x5C*.vor", {"NAME0000.VOR", "NAME0001.VOR"}},
-        Case{"separator_after_double_byte_folder", " \x83\x5C\\*.vor",
+        Case{"separator_after_double_byte_folder",
+             " \x83\x5C\\*.vor",
              {"\x83\x5C\\NAME0000.VOR", "\x83\x5C\\NAME0001.VOR"}},
         Case{"shift_jis_name_kept", " \x8B\xC8.vor", {"\x8B\xC8.vor"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
