@@ -51,18 +51,24 @@ inline bool label_line_is_filler(unsigned b) {
   return b == BYTE_TAB || b == BYTE_LF || b == BYTE_CR || b == BYTE_SPACE || b == '!' || b == ';';
 }
 
-// True if the line that starts at `at` can still be a label line: past the filler bytes that
-// may open it comes a lead byte. Any other byte there sends the line to LINE_SKIP at once. A
-// line whose start runs into `end` counts as one that can, since what follows is not known. A
-// line that ends among its fillers counts as one that cannot: its line end speaks for the next
-// line, and no byte is looked at twice.
-inline bool label_line_may_start(const unsigned char* at, const unsigned char* end) {
-  while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
-  return at == end || sjis_is_lead(*at);
-}
-
 inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
   return p == FULL_WIDTH_LEAD && b == trail;
+}
+
+// True if the line that starts at `at` can still be a label line: past the filler bytes that
+// may open it comes a double-byte character that is the colon, a full-width space, or the start
+// of some field's label. Any other first character leaves the line in LINE_SKIP, or with a
+// label no field's label starts with, so it can store nothing. Where what follows is not known
+// (the block ends, or a CR stands inside the pair) the line counts as one that can. A line that
+// ends among its fillers counts as one that cannot: its line end speaks for the next line, and
+// so no byte is looked at twice.
+inline bool label_line_may_start(const unsigned char* at, const unsigned char* end) {
+  while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
+  if (at == end) return true;
+  if (!sjis_is_lead(*at)) return false;
+  if (at + 1 == end || !sjis_is_trail(at[1])) return true;
+  return label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL) ||
+         label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL) || field_label_has_prefix(at, 2);
 }
 
 inline void label_line_empty(LabelLineScanner& s) {
