@@ -134,10 +134,22 @@ TEST(Differential, HeaderBlocksThenNoise) {
 TEST(Differential, PiecesAtBlockBoundaries) {
   const std::vector<std::string> pieces = {
       "\x82\xA0",  // a pair split by the boundary
-      "\x81\r\x46", "\r\n",       "\r",
-      "\x1A",       "*Title 'x'", "\n" + sjis::kTitle + sjis::kFullWidthColon + "v\n",
-      "'",          "\"",         "\n",
-      "*",          "\x81",
+      // line starts the search looks past: fillers, then a pair that can or cannot begin a label
+      "\n; \x82\xA0x\n",
+      "\n\t!" + sjis::kFullWidthSpace + sjis::kTitle + sjis::kFullWidthColon + "t\n",
+      "\n;\x8B\r\xC8\x96\xBC" + sjis::kFullWidthColon + "u\n",
+      "\n " + sjis::kFullWidthColon + "v\n",
+      "\x81\r\x46",
+      "\r\n",
+      "\r",
+      "\x1A",
+      "*Title 'x'",
+      "\n" + sjis::kTitle + sjis::kFullWidthColon + "v\n",
+      "'",
+      "\"",
+      "\n",
+      "*",
+      "\x81",
   };
   const std::vector<std::string> fillers = {
       "t120 o4 l8 c d e f g a b\r\n",  // skipping to line ends
