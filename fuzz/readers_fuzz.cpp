@@ -43,14 +43,16 @@ const char* const KIND_NAMES[] = {"header_read", "header_read_labels", "header_r
 char input_path[64];
 int input_fd = -1;
 
-[[noreturn]] void broken(const char* what, const char* kind, int field) {
-  std::fprintf(stderr, "broken invariant: %s (%s, field %d)\n", what, kind, field);
-  std::abort();
-}
-
 void remove_input() {
   if (input_fd >= 0) close(input_fd);
   unlink(input_path);
+}
+
+// The fuzzer keeps the input that got here; the temporary file is not needed for that.
+[[noreturn]] void broken(const char* what, const char* kind, int field) {
+  std::fprintf(stderr, "broken invariant: %s (%s, field %d)\n", what, kind, field);
+  remove_input();
+  std::abort();
 }
 
 // The file every input goes through, in memory where the system has /dev/shm.
