@@ -59,6 +59,8 @@ names=(
   "-leading-dash.vor"
   "-"
   "--help"
+  "star*and?query[1].vor"         # wildcard characters are not expanded by the tool
+  $'tab\tand\nnew line.vor'
   $'\x8b\xc8\x96\xbc.vor'       # Shift-JIS: the Title label
   $'\x95\x5c\x8e\xa6.vor'       # a double-byte character whose second byte is a backslash
   "$(printf 'n%.0s' {1..251}).vor"  # 255 bytes, the longest name a folder entry may have
@@ -161,7 +163,7 @@ printf '%s\n' \
 well_formed() {
   awk -v name="$1" '
   NR == FNR { prefix[FNR] = $0; next }
-  FNR == 1 { if ($0 != name) { print "name line: " $0; bad = 1 } next }
+  FNR == 1 { named = 1; if ($0 != name) { print "name line: " $0; bad = 1 } next }
   {
     found = 0
     for (i = last + 1; i <= 16 && !found; i++)
@@ -171,7 +173,7 @@ well_formed() {
     if (length($0) - length(prefix[found]) > 127) { print "line " FNR ": value too long"; bad = 1 }
     if ($0 ~ /[\001-\037]/) { print "line " FNR ": control byte"; bad = 1 }
   }
-  END { exit bad }' "$work/prefixes" "$2"
+  END { if (!named) { print "no name line"; bad = 1 } exit bad }' "$work/prefixes" "$2"
 }
 for f in random salted; do
   run "$f bytes" 0 - "$work/empty" $f.vor
