@@ -121,9 +121,21 @@ for name in "${names[@]}"; do
   listing_of mixed "$name" >"$work/want"
   run "name '$name'" 0 "$work/want" "$work/empty" "$name"
 done
-too_long="$(printf 'n%.0s' {1..252}).vor"
-printf '%s\n' "$too_long" >"$work/want"
-run "256-byte name" 0 "$work/want" "$work/empty" "$too_long"
+# Names that cannot be opened list their name line only.
+ln -s nowhere.vor "$work/in/dangling.vor"
+ln -s loop-b.vor "$work/in/loop-a.vor"
+ln -s loop-a.vor "$work/in/loop-b.vor"
+unopenable=(
+  "$(printf 'n%.0s' {1..252}).vor"  # one byte too long
+  ""                                # the empty name
+  "mixed.vor/inside.vor"            # a file used as a folder
+  dangling.vor
+  loop-a.vor
+)
+for name in "${unopenable[@]}"; do
+  printf '%s\n' "$name" >"$work/want"
+  run "unopenable name '$name'" 0 "$work/want" "$work/empty" "$name"
+done
 
 # A file whose first read fails lists nothing, like an empty file, and the next file follows.
 if [ -r /proc/self/mem ] && ! head -c 1 /proc/self/mem >/dev/null 2>&1; then
