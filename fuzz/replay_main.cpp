@@ -22,7 +22,8 @@ bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   std::uint8_t block[4096];
   std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    bytes.insert(bytes.end(), block, block + n);
   const bool ok = !std::ferror(f);
   std::fclose(f);
   return ok;

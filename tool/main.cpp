@@ -10,6 +10,7 @@ int _dowildcard = -1;
 #endif
 
 int main(int argc, char** argv) {
+  platform_start();
   const int status = listing_run(argc, argv);
   platform_flush();
   return status;

@@ -44,6 +44,9 @@ void platform_write_out(const char* bytes, int length) { write_text(out_stream, 
 
 void platform_write_err(const char* bytes, int length) { write_text(err_stream, bytes, length); }
 
+// Nothing to ready: DOS has no signals.
+void platform_start() {}
+
 void platform_flush() {
   flush_stream(out_stream);
   flush_stream(err_stream);

@@ -209,6 +209,15 @@ for target in full closed; do
     cmp -s "$work/err" "$err" || fail "standard output $target, $case: standard error differs"
   done
 done
+# A reader that goes away early: the writes after it fail, the rest is listed into the void, and
+# the status is still 0.
+many=()
+for ((i = 0; i < 20000; i++)); do many+=(mixed.vor); done
+(cd "$work/in" && "${tool[@]}" "${many[@]}" 2>"$work/err" </dev/null | head -c 10 >/dev/null;
+ exit "${PIPESTATUS[0]}")
+got=$?
+[ "$got" = 0 ] || fail "standard output a closed pipe: status $got, want 0"
+cmp -s "$work/err" "$work/empty" || fail "standard output a closed pipe: standard error differs"
 # Standard error that cannot be written does not change the status either.
 (cd "$work/in" && "${tool[@]}" 2>/dev/full >"$work/out" </dev/null)
 [ $? = 1 ] || fail "standard error full: status not 1"
