@@ -34,8 +34,10 @@ mkdir "$data/one" "$data/many"
 # takes only UTF-8 arguments, so the colon's bytes are written as bash escapes.
 grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 
-# Every program writes into a pipe that hyperfine drains: with its output on /dev/null, grep
-# stops at the first match, and its time would say nothing about reading the file.
+# vorahead and grep write their short output into a pipe that hyperfine drains: with its output
+# on /dev/null, grep stops at the first match, and its time would say nothing about reading the
+# files. cat writes to /dev/null itself, so that its time is that of reading the files, not of
+# hyperfine draining a pipe.
 # Runs vorahead, cat and grep on the given file arguments from inside the folder, and prints
 # "label vorahead_median cat_median grep_median" in seconds.
 time_three() {
@@ -44,7 +46,7 @@ time_three() {
   (cd "$folder" &&
     hyperfine --shell=bash --output=pipe --warmup 3 --style basic ${HYPERFINE_ARGS:-} --export-json "$json" \
       -n vorahead "$tool $files" \
-      -n cat "cat $files" \
+      -n cat "cat $files >/dev/null" \
       -n grep "$grep_command $files" >&2)
   printf '%s %s %s %s\n' "$label" \
     "$(jq -r '.results[] | select(.command == "vorahead") | .median' "$json")" \
