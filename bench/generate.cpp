@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint64_t ONE_FILE_SEED = 0x566F7261;  // "Vora"
+constexpr std::uint64_t ONE_FILE_SEED = 0x566F7261;    // "Vora"
 constexpr std::uint64_t MANY_FILES_SEED = 0x48656164;  // "Head"
 
 int usage() {

@@ -37,8 +37,8 @@ bool write_file(const std::string& path, const std::string& bytes) {
 
 bool make_data(DataSet& data, std::size_t one_bytes, unsigned small_count) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                        "/vorahead-bench-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vorahead-bench-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) return false;
@@ -107,8 +107,8 @@ bool check_file(const std::string& file) {
   return true;
 }
 
-void read_files(benchmark::State& state, const std::vector<std::string>* files,
-                std::size_t bytes, ReadKind kind, FeedMode mode) {
+void read_files(benchmark::State& state, const std::vector<std::string>* files, std::size_t bytes,
+                ReadKind kind, FeedMode mode) {
   for (auto _ : state) {
     for (const std::string& f : *files) {
       const int opened = header_read_file(f.c_str(), kind, mode);

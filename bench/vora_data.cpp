@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "header/header.h"
+
 namespace {
 
 // A small generator of our own, so that the bytes are the same with every compiler and library.
@@ -30,45 +32,22 @@ constexpr char CRLF[] = "\r\n";
 constexpr char FULL_WIDTH_COLON[] = "\x81\x46";
 constexpr char FULL_WIDTH_SPACE[] = "\x81\x40";
 
-struct HeaderField {
-  const char* key;
-  const char* label;  // Shift-JIS
-};
-
-constexpr HeaderField HEADER_FIELDS[] = {
-    {"Title", "\x8B\xC8\x96\xBC"},
-    {"Genre", "\x83\x57\x83\x83\x83\x93\x83\x8B"},
-    {"Composer", "\x8D\xEC\x8B\xC8"},
-    {"Lyricist", "\x8D\xEC\x8E\x8C"},
-    {"Arranger", "\x95\xD2\x8B\xC8"},
-    {"Artist", "\x83\x41\x81\x5B\x83\x65\x83\x42\x83\x58\x83\x67"},
-    {"ComposedYear", "\x8D\xEC\x8B\xC8\x94\x4E"},
-    {"VoradBy", "\x83\x66\x81\x5B\x83\x5E\x90\xA7\x8D\xEC"},
-    {"DataDate", "\x83\x66\x81\x5B\x83\x5E\x8A\xAE\x90\xAC\x93\xFA"},
-    {"E-Mail", "\x83\x81\x81\x5B\x83\x8B\x83\x41\x83\x68\x83\x8C\x83\x58"},
-    {"HomePage", "\x83\x7A\x81\x5B\x83\x80\x83\x79\x81\x5B\x83\x57"},
-    {"DataVersion", "\x83\x66\x81\x5B\x83\x5E\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93"},
-    {"VoraVersion", "\x82\x75\x82\x8F\x82\x92\x82\x81\x83\x6F\x81\x5B\x83\x57\x83\x87\x83\x93"},
-    {"MidiDevice", "\x8E\x67\x97\x70\x89\xB9\x8C\xB9"},
-    {"Impression", "\x8B\xC8\x91\x7A"},
-    {"Comment", "\x83\x52\x83\x81\x83\x93\x83\x67"},
-};
-
-constexpr const char* ASCII_VALUES[] = {
-    "Spring", "Four Seasons", "Vivaldi", "J. S. Bach", "Hanako", "1996/04/01", "SC-55",
-    "taro@example.jp", "http://example.jp/~taro/", "1.02", "Classic", "Allegro"};
+constexpr const char* ASCII_VALUES[] = {"Spring",     "Four Seasons",    "Vivaldi",
+                                        "J. S. Bach", "Hanako",          "1996/04/01",
+                                        "SC-55",      "taro@example.jp", "http://example.jp/~taro/",
+                                        "1.02",       "Classic",         "Allegro"};
 
 // Lines that open a file's body, before the music starts.
 constexpr const char* PREAMBLE_LINES[] = {"#Vora 1.0", "; ---- tracks ----", "#Timebase 48"};
 
 constexpr const char* MUSIC_TOKENS[] = {
-    "c", "d", "e", "f", "g", "a", "b", "c+", "d-", "f+", "g8", "a4.", "r", "r4", "r8",
-    "o3", "o4", "o5", ">", "<", "l8", "l16", "t120", "v100", "v90", "@1", "@41", "q6",
-    "&", "[", "]2", "y10,64", "k0", "p64", "c4", "e8", "g16", "b2"};
+    "c",   "d",  "e",  "f",  "g",  "a",      "b",  "c+",  "d-",  "f+",   "g8",   "a4.", "r",
+    "r4",  "r8", "o3", "o4", "o5", ">",      "<",  "l8",  "l16", "t120", "v100", "v90", "@1",
+    "@41", "q6", "&",  "[",  "]2", "y10,64", "k0", "p64", "c4",  "e8",   "g16",  "b2"};
 
-constexpr const char* COMMENT_WORDS[] = {
-    "intro", "verse", "chorus", "bridge", "strings", "piano", "bass", "drums",
-    "fade", "out", "tempo", "change", "here", "from", "bar", "repeat", "solo", "end"};
+constexpr const char* COMMENT_WORDS[] = {"intro", "verse", "chorus", "bridge", "strings", "piano",
+                                         "bass",  "drums", "fade",   "out",    "tempo",   "change",
+                                         "here",  "from",  "bar",    "repeat", "solo",    "end"};
 
 // An English contraction: a stray single quote in a comment.
 constexpr const char* CONTRACTIONS[] = {"don't", "it's", "isn't", "let's"};
@@ -117,31 +96,33 @@ void append_value(Random& r, std::string& out) {
   }
 }
 
-// Each field at most once, in an order of its own, as a label line or a key directive.
+// Each field at most once, in an order of its own, as a label line or a key directive; the
+// labels and keys are the module's own.
 void append_header(Random& r, std::string& out) {
-  constexpr unsigned COUNT = sizeof HEADER_FIELDS / sizeof *HEADER_FIELDS;
-  unsigned order[COUNT];
-  for (unsigned i = 0; i < COUNT; ++i) order[i] = i;
-  for (unsigned i = COUNT - 1; i > 0; --i) {
-    const unsigned j = r.below(i + 1);
-    const unsigned t = order[i];
+  int order[FIELD_COUNT];
+  for (int i = 0; i < FIELD_COUNT; ++i) order[i] = i;
+  for (int i = FIELD_COUNT - 1; i > 0; --i) {
+    const int j = static_cast<int>(r.below(static_cast<unsigned>(i) + 1));
+    const int t = order[i];
     order[i] = order[j];
     order[j] = t;
   }
-  const unsigned used = r.between(6, COUNT);
+  const unsigned used = r.between(6, FIELD_COUNT);
   for (unsigned i = 0; i < used; ++i) {
-    const HeaderField& field = HEADER_FIELDS[order[i]];
+    char text[LABEL_TEXT_MAX + 1];
     if (r.below(5) < 3) {
       constexpr const char* PREFIXES[] = {"", "; ", ";", "! ", "\t"};
       out += PREFIXES[r.below(5)];
-      out += field.label;
+      header_get_label(order[i], LABEL_TEXT_MAX, text);
+      out += text;
       out += FULL_WIDTH_COLON;
       if (r.one_in(4)) out += ' ';
       append_value(r, out);
     } else {
       const char quote = r.one_in(2) ? '"' : '\'';
       out += '*';
-      out += field.key;
+      header_get_key(order[i], LABEL_TEXT_MAX, text);
+      out += text;
       out += ' ';
       out += quote;
       append_value(r, out);

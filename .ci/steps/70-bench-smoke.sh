@@ -4,6 +4,7 @@
 # benchmark refuses to time data on which the skipping path stores differently from feeding
 # every byte, or in which it finds no header, so this fails on either. No timing is judged here.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 . .ci/lib.sh
 ci_install cmake g++ make libbenchmark-dev
 
