@@ -3,7 +3,8 @@
 # files of about 8 KiB each, and prints the median times and their ratios.
 #   bench/compare.sh [BUILD_DIR]
 # BUILD_DIR holds a release build with the benchmarks (vorahead and bench/vorahead_gen); without
-# it the script configures and builds the "bench" preset into build/bench. Needs hyperfine and jq.
+# it the script configures and builds the "bench" preset into build/bench. Needs hyperfine and jq
+# (and GNU time, /usr/bin/time, for the peak memory line).
 # Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--runs 30").
 set -euo pipefail
 shopt -s inherit_errexit
@@ -26,8 +27,9 @@ done
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-mkdir "$data/one" "$data/many"
+mkdir "$data/one" "$data/many" "$data/small"
 "$gen" one "$data/one" $((64 * 1024 * 1024))
+"$gen" one "$data/small" $((1024 * 1024))
 "$gen" many "$data/many" 10000 8192
 
 # The grep counts the lines holding an asterisk or the full-width colon (0x81 0x46). hyperfine
@@ -38,13 +40,15 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # on /dev/null, grep stops at the first match, and its time would say nothing about reading the
 # files. cat writes to /dev/null itself, so that its time is that of reading the files, not of
 # hyperfine draining a pipe.
+#
 # Runs vorahead, cat and grep on the given file arguments from inside the folder, and prints
 # "label vorahead_median cat_median grep_median" in seconds.
 time_three() {
   local label=$1 folder=$2 files=$3
   local json=$data/$label.json
   (cd "$folder" &&
-    hyperfine --shell=bash --output=pipe --warmup 3 --style basic ${HYPERFINE_ARGS:-} --export-json "$json" \
+    hyperfine --shell=bash --output=pipe --warmup 3 --style basic ${HYPERFINE_ARGS:-} \
+      --export-json "$json" \
       -n vorahead "$tool $files" \
       -n cat "cat $files >/dev/null" \
       -n grep "$grep_command $files" >&2)
@@ -74,3 +78,11 @@ echo "$results" | while read -r label v c g; do
     printf "%-28s %10.2f %10.2f %10.2f %14.3f %14.3f\n", n, v * 1000, c * 1000, g * 1000, v / g, v / c
   }'
 done
+
+# The tool's peak memory must not grow with the input: compare a 1 MiB and the 64 MiB file.
+if [ -x /usr/bin/time ]; then
+  peak() { /usr/bin/time -f %M "$tool" "$1" 2>&1 >/dev/null; }
+  echo
+  echo "peak resident memory of vorahead: $(peak "$data/small/one.vor") KiB on 1 MiB," \
+    "$(peak "$data/one/one.vor") KiB on 64 MiB"
+fi
