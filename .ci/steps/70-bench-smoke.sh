@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Smoke run of the benchmarks: build the release tool with the benchmarks, check that the data
+# generator is deterministic, and run every reader benchmark briefly on small data. The
+# benchmark refuses to time data on which the skipping path stores differently from feeding
+# every byte, or in which it finds no header, so this fails on either. No timing is judged here.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. .ci/lib.sh
+ci_install cmake g++ make libbenchmark-dev
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j4
+
+gen=build/bench/bench/vorahead_gen
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+mkdir "$data/first" "$data/second"
+for run in first second; do
+  "$gen" one "$data/$run" 300000
+  "$gen" many "$data/$run" 20 8192
+done
+diff -r "$data/first" "$data/second"
+
+bash -n bench/compare.sh
+build/bench/bench/reader_bench --one-bytes=1048576 --many=32 --benchmark_min_time=0.01

@@ -1,0 +1,76 @@
+// Writes Vora-like benchmark data into a folder:
+//   vorahead_gen one  DIR BYTES        DIR/one.vor, one file of about BYTES bytes
+//   vorahead_gen many DIR COUNT BYTES  DIR/00000.vor ... COUNT files of about BYTES bytes each
+// The data depends only on the arguments: the seeds are fixed.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/vora_data.h"
+
+namespace {
+
+constexpr std::uint64_t ONE_FILE_SEED = 0x566F7261;    // "Vora"
+constexpr std::uint64_t MANY_FILES_SEED = 0x48656164;  // "Head"
+
+int usage() {
+  std::fputs(
+      "usage: vorahead_gen one DIR BYTES\n"
+      "       vorahead_gen many DIR COUNT BYTES\n",
+      stderr);
+  return 2;
+}
+
+bool parse_count(const char* text, unsigned long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoul(text, &end, 10);
+  return errno == 0 && end != text && *end == '\0' && value > 0;
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "vorahead_gen: cannot create %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written) {
+    std::fprintf(stderr, "vorahead_gen: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string what = argv[1];
+  std::string bytes;
+  if (what == "one" && argc == 4) {
+    unsigned long size = 0;
+    if (!parse_count(argv[3], size)) return usage();
+    vora_data_generate(ONE_FILE_SEED, size, true, bytes);
+    return write_file(std::string(argv[2]) + "/one.vor", bytes) ? 0 : 1;
+  }
+  if (what == "many" && argc == 5) {
+    unsigned long count = 0;
+    unsigned long size = 0;
+    if (!parse_count(argv[3], count) || !parse_count(argv[4], size) || count > 100000)
+      return usage();
+    for (unsigned long i = 0; i < count; ++i) {
+      bytes.clear();
+      // Every fourth file ends in Ctrl-Z, as some editors left them.
+      vora_data_generate(MANY_FILES_SEED + i, size, i % 4 == 3, bytes);
+      char name[16];
+      std::snprintf(name, sizeof name, "/%05lu.vor", i);
+      if (!write_file(argv[2] + std::string(name), bytes)) return 1;
+    }
+    return 0;
+  }
+  return usage();
+}
