@@ -143,3 +143,47 @@ void store_set_field(int index, const unsigned char* text, int length, ValueSour
 void store_empty_text(int index) { store.text[index][0] = '\0'; }
 
 ValueSource store_mark(int index) { return static_cast<ValueSource>(store.mark[index]); }
+
+namespace {
+
+struct RowLengths {
+  int key[FIELD_COUNT];
+  int label[FIELD_COUNT];
+};
+
+constexpr RowLengths row_lengths() {
+  RowLengths t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    while (FIELD_TABLE[i].key[t.key[i]] != '\0') ++t.key[i];
+    while (FIELD_TABLE[i].label[t.label[i]] != '\0') ++t.label[i];
+  }
+  return t;
+}
+
+constexpr RowLengths ROW_LENGTHS = row_lengths();
+
+}  // namespace
+
+unsigned field_key_rows(unsigned rows, int k, unsigned c) {
+  unsigned kept = 0;
+  const unsigned folded = fold_ascii(c);
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    const int i = __builtin_ctz(r);
+    if (ROW_LENGTHS.key[i] > k &&
+        fold_ascii(static_cast<unsigned char>(FIELD_TABLE[i].key[k])) == folded)
+      kept |= 1U << i;
+  }
+  return kept;
+}
+
+unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
+  unsigned kept = 0;
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    const int i = __builtin_ctz(r);
+    const char* label = FIELD_TABLE[i].label;
+    if (ROW_LENGTHS.label[i] >= k + 2 && static_cast<unsigned char>(label[k]) == p &&
+        static_cast<unsigned char>(label[k + 1]) == b)
+      kept |= 1U << i;
+  }
+  return kept;
+}

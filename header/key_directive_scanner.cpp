@@ -5,12 +5,14 @@
 void key_directive_start(KeyDirectiveScanner& scanner) {
   scanner.state = DIRECTIVE_IDLE;
   scanner.name_length = 0;
+  scanner.key_rows = 0;
+  scanner.field = -1;
   scanner.quote = 0;
   value_empty(scanner.value);
 }
 
 // The last directive for a field wins, whatever set it before.
 void key_directive_store(const KeyDirectiveScanner& s) {
-  const int field = field_find_key(s.name, s.name_length);
+  const int field = s.field;
   if (field >= 0) store_set_field(field, s.value.text, s.value.length, SOURCE_KEY_DIRECTIVE);
 }

@@ -7,6 +7,7 @@
 #define VORAHEAD_HEADER_KEY_DIRECTIVE_SCANNER_H
 
 #include "header/double_byte_tracker.h"
+#include "header/field_store.h"
 #include "header/header.h"
 #include "header/scanner_skip.h"
 #include "header/value_buffer.h"
@@ -22,6 +23,8 @@ struct KeyDirectiveScanner {
   DirectiveState state;
   unsigned char name[KEY_NAME_MAX + 1];
   int name_length;
+  unsigned key_rows;    // the fields whose key begins with the name so far, one bit a field
+  int field;            // once quoted: the field the name is the key of, or -1
   unsigned char quote;  // the byte that opened the value, 0x22 or 0x27
   ValueBuffer value;
 };
@@ -50,6 +53,7 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
       if (t == SJIS_SINGLE && key_directive_is_name_char(b)) {
         s.name[0] = static_cast<unsigned char>(b);
         s.name_length = 1;
+        s.key_rows = field_key_rows(FIELD_ALL_ROWS, 0, b);
         s.state = DIRECTIVE_NAME;
       }
       break;
@@ -59,9 +63,13 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
         s.name_length = 0;
         s.state = DIRECTIVE_STAR;
       } else if (key_directive_is_name_char(b)) {
-        if (s.name_length < KEY_NAME_MAX) s.name[s.name_length++] = static_cast<unsigned char>(b);
+        if (s.name_length < KEY_NAME_MAX) {
+          s.key_rows = field_key_rows(s.key_rows, s.name_length, b);
+          s.name[s.name_length++] = static_cast<unsigned char>(b);
+        }
       } else if (b == BYTE_DOUBLE_QUOTE || b == BYTE_SINGLE_QUOTE) {
         s.quote = static_cast<unsigned char>(b);
+        s.field = s.key_rows != 0 ? field_find_key(s.name, s.name_length) : -1;
         value_empty(s.value);
         s.state = DIRECTIVE_QUOTED;
       }
@@ -89,16 +97,16 @@ inline int key_directive_skip(const KeyDirectiveScanner& s, unsigned char* stops
     case DIRECTIVE_STAR:
       return 0;  // the next name character starts the key
     case DIRECTIVE_NAME:
-      // A full name drops further name characters and ignores the rest: only an asterisk or a
-      // quote moves it on.
-      if (s.name_length < KEY_NAME_MAX) return 0;
+      // A name that begins no field's key (a full one among them) can only be ended: by an
+      // asterisk or a quote.
+      if (s.key_rows != 0) return 0;
       stops[0] = BYTE_STAR;
       stops[1] = BYTE_DOUBLE_QUOTE;
       stops[2] = BYTE_SINGLE_QUOTE;
       return 3;
     case DIRECTIVE_QUOTED:
-      // A full value takes nothing more; only its closing quote matters.
-      if (!value_is_full(s.value)) return 0;
+      // A value for no field, or a full one, takes nothing more; only its closing quote matters.
+      if (s.field >= 0 && !value_is_full(s.value)) return 0;
       stops[0] = s.quote;
       return 1;
   }

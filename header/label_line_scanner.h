@@ -30,6 +30,7 @@ struct LabelLineScanner {
   RepeatRule rule;
   unsigned char label[LABEL_TEXT_MAX + 1];
   int label_length;
+  unsigned label_rows;  // the fields whose label begins with the label so far, one bit a field
   ValueBuffer value;
 };
 
@@ -74,6 +75,7 @@ inline bool label_line_may_start(const unsigned char* at, const unsigned char* e
 inline void label_line_empty(LabelLineScanner& s) {
   s.state = LINE_LABEL;
   s.label_length = 0;
+  s.label_rows = FIELD_ALL_ROWS;
   value_empty(s.value);
 }
 
@@ -87,6 +89,7 @@ inline void label_line_feed(LabelLineScanner& s, unsigned b, unsigned p, SjisSta
         } else if (label_line_is_pair(p, b, FULL_WIDTH_SPACE_TRAIL)) {
           // ignored among the label's characters
         } else if (s.label_length + 2 <= LABEL_TEXT_MAX) {
+          s.label_rows = field_label_rows(s.label_rows, s.label_length, p, b);
           s.label[s.label_length++] = static_cast<unsigned char>(p);
           s.label[s.label_length++] = static_cast<unsigned char>(b);
         } else {
@@ -131,9 +134,7 @@ inline LineSkip label_line_skip(const LabelLineScanner& s) {
     case LINE_LABEL:
       // A label that begins no field's label can never match: the line ends storing nothing,
       // which is what LINE_SKIP does too.
-      return s.label_length > 0 && !field_label_has_prefix(s.label, s.label_length)
-                 ? LINE_SKIP_TO_LABEL_LINE
-                 : LINE_SKIP_NONE;
+      return s.label_rows == 0 ? LINE_SKIP_TO_LABEL_LINE : LINE_SKIP_NONE;
     case LINE_GAP:
       return LINE_SKIP_NONE;  // the value's first byte is still to come
     case LINE_VALUE:

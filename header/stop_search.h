@@ -27,32 +27,75 @@ inline bool stops_at(const StopSet& set, const unsigned char* at, const unsigned
   return set.label_lines && *at == BYTE_LF && label_line_may_start(at + 1, end);
 }
 
-// The first position in [at, end) at which the skip stops; end if there is none. The vectors
-// find stop bytes and line ends; each line end before the first stop byte is then decided by
-// label_line_may_start.
+#if defined(__SSE2__)
+// The search in blocks of 64 bytes, for N stop bytes and, with LINES, the line ends after which
+// a label line may begin. True with at on the stop; false with at on the last bytes, too few
+// for a block (one byte more than the block is needed, to see what follows a line end).
+template <int N, bool LINES>
+inline bool find_stop_in_blocks(const unsigned char*& at, const unsigned char* end,
+                                const StopSet& set) {
+  constexpr int LANES = 16;
+  constexpr int BLOCK = 4 * LANES;
+  __m128i stop[N];
+  for (int i = 0; i < N; ++i) stop[i] = _mm_set1_epi8(static_cast<char>(set.bytes[i]));
+  const __m128i line_end = _mm_set1_epi8(static_cast<char>(BYTE_LF));
+  for (; end - at > BLOCK; at += BLOCK) {
+    unsigned long long stops = 0;
+    unsigned long long lines = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + LANES * k));
+      __m128i hit = _mm_cmpeq_epi8(bytes, stop[0]);
+      for (int i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, stop[i]));
+      stops |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
+               << (LANES * k);
+      if (LINES)
+        lines |= static_cast<unsigned long long>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end))))
+                 << (LANES * k);
+    }
+    if (LINES) {
+      const unsigned long long before_stop = stops != 0 ? (stops & (0ULL - stops)) - 1 : ~0ULL;
+      for (lines &= before_stop; lines != 0; lines &= lines - 1) {
+        const unsigned char* line = at + __builtin_ctzll(lines);
+        if (label_line_may_start(line + 1, end)) {
+          at = line;
+          return true;
+        }
+      }
+    }
+    if (stops != 0) {
+      at += __builtin_ctzll(stops);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <bool LINES>
+inline bool find_stop_in_blocks(const unsigned char*& at, const unsigned char* end,
+                                const StopSet& set) {
+  switch (set.count) {
+    case 1:
+      return find_stop_in_blocks<1, LINES>(at, end, set);
+    case 2:
+      return find_stop_in_blocks<2, LINES>(at, end, set);
+    case 3:
+      return find_stop_in_blocks<3, LINES>(at, end, set);
+    case 4:
+      return find_stop_in_blocks<4, LINES>(at, end, set);
+    default:
+      return find_stop_in_blocks<STOP_BYTES_MAX, LINES>(at, end, set);
+  }
+}
+#endif
+
+// The first position in [at, end) at which the skip stops; end if there is none.
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopSet& set) {
 #if defined(__SSE2__)
-  constexpr int LANES = 16;
-  __m128i stop[STOP_BYTES_MAX];
-  for (int i = 0; i < set.count; ++i) stop[i] = _mm_set1_epi8(static_cast<char>(set.bytes[i]));
-  const __m128i line_end = _mm_set1_epi8(static_cast<char>(BYTE_LF));
-  for (; end - at >= LANES; at += LANES) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i hit = _mm_cmpeq_epi8(bytes, stop[0]);
-    for (int i = 1; i < set.count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, stop[i]));
-    const unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (set.label_lines) {
-      const unsigned before_stop = stops != 0 ? (stops & (0U - stops)) - 1 : 0xFFFFU;
-      unsigned lines =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_end))) & before_stop;
-      for (; lines != 0; lines &= lines - 1) {
-        const unsigned char* line = at + __builtin_ctz(lines);
-        if (label_line_may_start(line + 1, end)) return line;
-      }
-    }
-    if (stops != 0) return at + __builtin_ctz(stops);
-  }
+  if (set.label_lines ? find_stop_in_blocks<true>(at, end, set)
+                      : find_stop_in_blocks<false>(at, end, set))
+    return at;
 #endif
   for (; at < end; ++at) {
     if (stops_at(set, at, end)) return at;
