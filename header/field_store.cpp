@@ -94,33 +94,6 @@ int field_find_label(const unsigned char* label, int length) {
   return -1;
 }
 
-// For every byte, the rows whose label starts with it, one bit a row.
-struct FirstByteRows {
-  unsigned short rows[256];
-};
-
-constexpr FirstByteRows first_byte_rows() {
-  FirstByteRows t{};
-  for (int i = 0; i < FIELD_COUNT; ++i)
-    t.rows[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |=
-        static_cast<unsigned short>(1U << i);
-  return t;
-}
-
-constexpr FirstByteRows LABEL_ROWS_BY_FIRST_BYTE = first_byte_rows();
-
-// Asked whenever the frame looks for a skip while a label grows, so the first byte narrows
-// the rows at once.
-bool field_label_has_prefix(const unsigned char* label, int length) {
-  for (unsigned rows = LABEL_ROWS_BY_FIRST_BYTE.rows[label[0]]; rows != 0; rows &= rows - 1) {
-    const char* row = FIELD_TABLE[__builtin_ctz(rows)].label;
-    int k = 1;
-    while (k < length && row[k] != '\0' && static_cast<unsigned char>(row[k]) == label[k]) ++k;
-    if (k == length) return true;
-  }
-  return false;
-}
-
 int field_find_key(const unsigned char* name, int length) {
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const char* row = FIELD_TABLE[i].key;

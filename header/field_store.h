@@ -6,8 +6,6 @@
 
 // First field, in table order, whose label is exactly these bytes; -1 if none.
 int field_find_label(const unsigned char* label, int length);
-// True if some field's label starts with these bytes.
-bool field_label_has_prefix(const unsigned char* label, int length);
 // First field, in table order, whose key equals this name with only ASCII letters folded;
 // -1 if none.
 int field_find_key(const unsigned char* name, int length);

@@ -69,7 +69,8 @@ inline bool label_line_may_start(const unsigned char* at, const unsigned char* e
   if (!sjis_is_lead(*at)) return false;
   if (at + 1 == end || !sjis_is_trail(at[1])) return true;
   return label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL) ||
-         label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL) || field_label_has_prefix(at, 2);
+         label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL) ||
+         field_label_rows(FIELD_ALL_ROWS, 0, at[0], at[1]) != 0;
 }
 
 inline void label_line_empty(LabelLineScanner& s) {

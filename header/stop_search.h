@@ -6,6 +6,8 @@
 #include "header/label_line_scanner.h"
 #include "header/scanner_skip.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -43,7 +45,8 @@ inline bool find_stop_in_blocks(const unsigned char*& at, const unsigned char* e
     unsigned long long stops = 0;
     unsigned long long lines = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + LANES * k));
+      const unsigned char* lane = at + static_cast<std::ptrdiff_t>(LANES) * k;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane));
       __m128i hit = _mm_cmpeq_epi8(bytes, stop[0]);
       for (int i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, stop[i]));
       stops |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
