@@ -149,7 +149,28 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   return kept;
 }
 
+namespace {
+
+// For every byte, the fields whose label starts with it, one bit a field: most first
+// characters rule out every field, and the rest all but a few, without a look at each label.
+struct FirstByteRows {
+  unsigned short rows[256];
+};
+
+constexpr FirstByteRows first_byte_rows() {
+  FirstByteRows t{};
+  for (int i = 0; i < FIELD_COUNT; ++i)
+    t.rows[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |=
+        static_cast<unsigned short>(1U << i);
+  return t;
+}
+
+constexpr FirstByteRows LABEL_ROWS_BY_FIRST_BYTE = first_byte_rows();
+
+}  // namespace
+
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
+  if (k == 0) rows &= LABEL_ROWS_BY_FIRST_BYTE.rows[p & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);
