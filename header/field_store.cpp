@@ -84,28 +84,6 @@ int header_get_value(int index, int max_length, char* buffer) {
   return store.mark[index];
 }
 
-int field_find_label(const unsigned char* label, int length) {
-  for (int i = 0; i < FIELD_COUNT; ++i) {
-    const char* row = FIELD_TABLE[i].label;
-    int k = 0;
-    while (k < length && row[k] != '\0' && static_cast<unsigned char>(row[k]) == label[k]) ++k;
-    if (k == length && row[k] == '\0') return i;
-  }
-  return -1;
-}
-
-int field_find_key(const unsigned char* name, int length) {
-  for (int i = 0; i < FIELD_COUNT; ++i) {
-    const char* row = FIELD_TABLE[i].key;
-    int k = 0;
-    while (k < length && row[k] != '\0' &&
-           fold_ascii(static_cast<unsigned char>(row[k])) == fold_ascii(name[k]))
-      ++k;
-    if (k == length && row[k] == '\0') return i;
-  }
-  return -1;
-}
-
 void store_set_field(int index, const unsigned char* text, int length, ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
   for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
@@ -137,7 +115,30 @@ constexpr RowLengths ROW_LENGTHS = row_lengths();
 
 }  // namespace
 
+namespace {
+
+// For every character, the fields whose key starts with it, letters folded.
+struct FirstCharRows {
+  unsigned short rows[256];
+};
+
+constexpr FirstCharRows first_char_rows() {
+  FirstCharRows t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const unsigned first = static_cast<unsigned char>(FIELD_TABLE[i].key[0]);
+    t.rows[first] |= static_cast<unsigned short>(1U << i);
+    if (first >= 'A' && first <= 'Z')
+      t.rows[first - 'A' + 'a'] |= static_cast<unsigned short>(1U << i);
+  }
+  return t;
+}
+
+constexpr FirstCharRows KEY_ROWS_BY_FIRST_CHAR = first_char_rows();
+
+}  // namespace
+
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
+  if (k == 0) rows &= KEY_ROWS_BY_FIRST_CHAR.rows[c & 0xFF];
   unsigned kept = 0;
   const unsigned folded = fold_ascii(c);
   for (unsigned r = rows; r != 0; r &= r - 1) {
@@ -180,4 +181,18 @@ unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
       kept |= 1U << i;
   }
   return kept;
+}
+
+int field_key_of_length(unsigned rows, int length) {
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    if (ROW_LENGTHS.key[__builtin_ctz(r)] == length) return __builtin_ctz(r);
+  }
+  return -1;
+}
+
+int field_label_of_length(unsigned rows, int length) {
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    if (ROW_LENGTHS.label[__builtin_ctz(r)] == length) return __builtin_ctz(r);
+  }
+  return -1;
 }

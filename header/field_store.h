@@ -4,17 +4,17 @@
 
 #include "header/header.h"
 
-// First field, in table order, whose label is exactly these bytes; -1 if none.
-int field_find_label(const unsigned char* label, int length);
-// First field, in table order, whose key equals this name with only ASCII letters folded;
-// -1 if none.
-int field_find_key(const unsigned char* name, int length);
 // Every field, one bit a field.
 constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
 // Of the given fields, those whose key has character c (ASCII letters folded) at position k.
 unsigned field_key_rows(unsigned rows, int k, unsigned c);
 // Of the given fields, those whose label has the pair (p, b) at byte position k.
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
+// The first field in table order, of the given ones, whose key (or label) is `length` bytes
+// long; -1 if none. With the rows a name or label has kept, character by character, that is
+// the field whose key (or label) it is.
+int field_key_of_length(unsigned rows, int length);
+int field_label_of_length(unsigned rows, int length);
 
 // The two store operations. store_set_field copies at most VALUE_TEXT_MAX bytes.
 void store_set_field(int index, const unsigned char* text, int length, ValueSource mark);

@@ -69,7 +69,7 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
         }
       } else if (b == BYTE_DOUBLE_QUOTE || b == BYTE_SINGLE_QUOTE) {
         s.quote = static_cast<unsigned char>(b);
-        s.field = s.key_rows != 0 ? field_find_key(s.name, s.name_length) : -1;
+        s.field = field_key_of_length(s.key_rows, s.name_length);
         value_empty(s.value);
         s.state = DIRECTIVE_QUOTED;
       }

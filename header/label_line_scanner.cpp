@@ -27,7 +27,7 @@ void label_line_start(LabelLineScanner& scanner, RepeatRule rule) {
 }
 
 void label_line_store(const LabelLineScanner& s) {
-  const int field = field_find_label(s.label, s.label_length);
+  const int field = field_label_of_length(s.label_rows, s.label_length);
   if (field < 0) return;
   if (s.rule == REPEAT_COMBINED) {
     switch (store_mark(field)) {
