@@ -197,14 +197,18 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
     set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
     for (int i = 0; i < set.count; ++i) set.bytes[i] = kInteresting[rng() % 6];
     set.label_lines = rng() % 2 == 0;
-    std::vector<unsigned char> buffer(rng() % 80);
+    std::vector<unsigned char> buffer(rng() % 300);
     for (auto& b : buffer)
       b = rng() % 2 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
     const unsigned char* start = begin + (buffer.empty() ? 0 : rng() % buffer.size());
-    const unsigned char* want = start;
-    while (want < end && !stops_at(set, want, end)) ++want;
+    const unsigned char* want = find_stop_bytewise(start, end, set);
+#if defined(__SSE2__)
+    for (VectorKind kind : {VECTOR_SSE2, best_vector_kind()})
+      ASSERT_EQ(find_stop_using(kind, start, end, set) - begin, want - begin)
+          << "round " << round << ", vectors " << static_cast<int>(kind);
+#endif
     ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
   }
 }
