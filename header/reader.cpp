@@ -73,7 +73,8 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
 }
 
 // The stream of an open file through the frame: CR removed wherever it stands, Ctrl-Z or the
-// end of the file (or a read error) ends it.
+// end of the file (or a read error) ends it. Whatever a scanner still holds then (a line with no
+// line end, an unclosed quote) is dropped.
 template <ReadKind KIND, FeedMode MODE>
 void read_stream(int file) {
   Frame f;
@@ -97,7 +98,6 @@ void read_stream(int file) {
       frame_step<KIND>(f, b);
     }
   }
-  // Whatever a scanner still holds (a line with no line end, an unclosed quote) is dropped.
 }
 
 template <ReadKind KIND>

@@ -1,5 +1,11 @@
 // How the scanners tell the reading frame which bytes it may pass over without feeding them.
 //
+// A skip passes over bytes that cannot change what is stored: bytes that leave a scanner's
+// state as it is, and the rest of a line or directive that can no longer store anything (a
+// label or key name that begins no field's, a value that is full or belongs to no field). The
+// stores after a skip are then the same as after feeding every byte, which the differential
+// test checks.
+//
 // Every byte that ends a skip is below 0x40: it is never part of a double-byte character, so
 // the tracker is SJIS_SINGLE on it whatever the skipped bytes were, and the previous byte, which
 // the scanners read only with a trail, is not needed either. CR is never a stop: the stream
