@@ -21,9 +21,10 @@ enum DirectiveState : unsigned char {
 
 struct KeyDirectiveScanner {
   DirectiveState state;
-  unsigned char name[KEY_NAME_MAX + 1];
+  // The name is kept as what matching needs of it: its length (at most KEY_NAME_MAX) and the
+  // fields whose key it begins, letters folded, one bit a field.
   int name_length;
-  unsigned key_rows;    // the fields whose key begins with the name so far, one bit a field
+  unsigned key_rows;
   int field;            // once quoted: the field the name is the key of, or -1
   unsigned char quote;  // the byte that opened the value, 0x22 or 0x27
   ValueBuffer value;
@@ -51,9 +52,8 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
     case DIRECTIVE_STAR:
       // A double-byte character, blanks and further asterisks wait for the key.
       if (t == SJIS_SINGLE && key_directive_is_name_char(b)) {
-        s.name[0] = static_cast<unsigned char>(b);
-        s.name_length = 1;
         s.key_rows = field_key_rows(FIELD_ALL_ROWS, 0, b);
+        s.name_length = 1;
         s.state = DIRECTIVE_NAME;
       }
       break;
@@ -63,10 +63,8 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
         s.name_length = 0;
         s.state = DIRECTIVE_STAR;
       } else if (key_directive_is_name_char(b)) {
-        if (s.name_length < KEY_NAME_MAX) {
-          s.key_rows = field_key_rows(s.key_rows, s.name_length, b);
-          s.name[s.name_length++] = static_cast<unsigned char>(b);
-        }
+        if (s.name_length < KEY_NAME_MAX)
+          s.key_rows = field_key_rows(s.key_rows, s.name_length++, b);
       } else if (b == BYTE_DOUBLE_QUOTE || b == BYTE_SINGLE_QUOTE) {
         s.quote = static_cast<unsigned char>(b);
         s.field = field_key_of_length(s.key_rows, s.name_length);

@@ -28,9 +28,10 @@ enum RepeatRule : unsigned char {
 struct LabelLineScanner {
   LineState state;
   RepeatRule rule;
-  unsigned char label[LABEL_TEXT_MAX + 1];
+  // The label is kept as what matching needs of it: its length in bytes (at most
+  // LABEL_TEXT_MAX) and the fields whose label it begins, one bit a field.
   int label_length;
-  unsigned label_rows;  // the fields whose label begins with the label so far, one bit a field
+  unsigned label_rows;
   ValueBuffer value;
 };
 
@@ -91,8 +92,7 @@ inline void label_line_feed(LabelLineScanner& s, unsigned b, unsigned p, SjisSta
           // ignored among the label's characters
         } else if (s.label_length + 2 <= LABEL_TEXT_MAX) {
           s.label_rows = field_label_rows(s.label_rows, s.label_length, p, b);
-          s.label[s.label_length++] = static_cast<unsigned char>(p);
-          s.label[s.label_length++] = static_cast<unsigned char>(b);
+          s.label_length += 2;
         } else {
           s.state = LINE_SKIP;  // one character more than any label holds
         }
