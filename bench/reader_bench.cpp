@@ -16,6 +16,15 @@
 #include "header/header.h"
 #include "header/reader.h"
 
+using vorahead::FEED_EVERY_BYTE;
+using vorahead::FEED_SKIPPING;
+using vorahead::FeedMode;
+using vorahead::header_read_file;
+using vorahead::READ_BOTH;
+using vorahead::READ_KEYS;
+using vorahead::READ_LABELS;
+using vorahead::ReadKind;
+
 namespace {
 
 constexpr std::size_t SMALL_FILE_BYTES = 8 * 1024;

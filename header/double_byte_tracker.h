@@ -3,6 +3,8 @@
 #ifndef VORAHEAD_HEADER_DOUBLE_BYTE_TRACKER_H
 #define VORAHEAD_HEADER_DOUBLE_BYTE_TRACKER_H
 
+namespace vorahead {
+
 enum SjisState : unsigned char {
   SJIS_SINGLE = 0,  // a character by itself
   SJIS_LEAD = 1,    // opens a double-byte character
@@ -62,5 +64,7 @@ inline SjisState tracker_update(DoubleByteTracker& tracker, unsigned b) {
   tracker.state = SJIS_TRANSITIONS.next[tracker.state == SJIS_LEAD][b & 0xFF];
   return tracker.state;
 }
+
+}  // namespace vorahead
 
 #endif

@@ -84,6 +84,7 @@ int header_get_value(int index, int max_length, char* buffer) {
   return store.mark[index];
 }
 
+namespace vorahead {
 void store_set_field(int index, const unsigned char* text, int length, ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
   for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
@@ -196,3 +197,5 @@ int field_label_of_length(unsigned rows, int length) {
   }
   return -1;
 }
+
+}  // namespace vorahead

@@ -4,6 +4,8 @@
 
 #include "header/header.h"
 
+namespace vorahead {
+
 // Every field, one bit a field.
 constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
 // Of the given fields, those whose key has character c (ASCII letters folded) at position k.
@@ -20,5 +22,7 @@ int field_label_of_length(unsigned rows, int length);
 void store_set_field(int index, const unsigned char* text, int length, ValueSource mark);
 void store_empty_text(int index);
 ValueSource store_mark(int index);
+
+}  // namespace vorahead
 
 #endif

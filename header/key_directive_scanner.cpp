@@ -2,6 +2,8 @@
 
 #include "header/field_store.h"
 
+namespace vorahead {
+
 void key_directive_start(KeyDirectiveScanner& scanner) {
   scanner.state = DIRECTIVE_IDLE;
   scanner.name_length = 0;
@@ -16,3 +18,5 @@ void key_directive_store(const KeyDirectiveScanner& s) {
   const int field = s.field;
   if (field >= 0) store_set_field(field, s.value.text, s.value.length, SOURCE_KEY_DIRECTIVE);
 }
+
+}  // namespace vorahead

@@ -12,6 +12,8 @@
 #include "header/scanner_skip.h"
 #include "header/value_buffer.h"
 
+namespace vorahead {
+
 enum DirectiveState : unsigned char {
   DIRECTIVE_IDLE = 0,   // looking for an asterisk
   DIRECTIVE_STAR = 1,   // asterisk seen, waiting for the key's first character
@@ -110,5 +112,7 @@ inline int key_directive_skip(const KeyDirectiveScanner& s, unsigned char* stops
   }
   return 0;
 }
+
+}  // namespace vorahead
 
 #endif

@@ -1,5 +1,7 @@
 #include "header/label_line_scanner.h"
 
+namespace vorahead {
+
 namespace {
 
 // Trailing spaces and full-width spaces go, byte by byte, without re-reading character
@@ -43,3 +45,5 @@ void label_line_store(const LabelLineScanner& s) {
   }
   store_set_field(field, s.value.text, trimmed_length(s.value), SOURCE_LABEL_LINE);
 }
+
+}  // namespace vorahead

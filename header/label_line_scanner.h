@@ -12,6 +12,8 @@
 #include "header/scanner_skip.h"
 #include "header/value_buffer.h"
 
+namespace vorahead {
+
 enum LineState : unsigned char {
   LINE_LABEL = 0,  // start of a line, collecting the label
   LINE_GAP = 1,    // after the colon, skipping blanks before the value
@@ -148,5 +150,7 @@ inline LineSkip label_line_skip(const LabelLineScanner& s) {
   }
   return LINE_SKIP_NONE;
 }
+
+}  // namespace vorahead
 
 #endif

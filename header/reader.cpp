@@ -8,6 +8,7 @@
 #include "header/stop_search.h"
 #include "platform/file.h"
 
+namespace vorahead {
 namespace {
 
 // The per-read state. Which scanners run is a template argument, so each of the three readers
@@ -130,14 +131,16 @@ int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
   return 1;
 }
 
+}  // namespace vorahead
+
 int header_read(const char* file_name) {
-  return header_read_file(file_name, READ_BOTH, FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_BOTH, vorahead::FEED_SKIPPING);
 }
 
 int header_read_labels(const char* file_name) {
-  return header_read_file(file_name, READ_LABELS, FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_LABELS, vorahead::FEED_SKIPPING);
 }
 
 int header_read_keys(const char* file_name) {
-  return header_read_file(file_name, READ_KEYS, FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_KEYS, vorahead::FEED_SKIPPING);
 }

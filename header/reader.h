@@ -2,6 +2,8 @@
 #ifndef VORAHEAD_HEADER_READER_H
 #define VORAHEAD_HEADER_READER_H
 
+namespace vorahead {
+
 enum ReadKind : unsigned char {
   READ_BOTH = 0,    // label-line scanner, then key-directive scanner, combined repeat rule
   READ_LABELS = 1,  // label-line scanner only, the last line wins
@@ -16,5 +18,7 @@ enum FeedMode : unsigned char {
 // Empties the store, then reads the named file into it. Returns 1 if the file was opened and
 // read to its end, 0 if it could not be opened.
 int header_read_file(const char* file_name, ReadKind kind, FeedMode mode);
+
+}  // namespace vorahead
 
 #endif

@@ -13,6 +13,8 @@
 #ifndef VORAHEAD_HEADER_SCANNER_SKIP_H
 #define VORAHEAD_HEADER_SCANNER_SKIP_H
 
+namespace vorahead {
+
 constexpr unsigned char BYTE_TAB = 0x09;
 constexpr unsigned char BYTE_LF = 0x0A;
 constexpr unsigned char BYTE_CR = 0x0D;
@@ -30,5 +32,7 @@ enum LineSkip : unsigned char {
 
 // The key-directive scanner answers with up to this many stop bytes (0: every byte matters).
 constexpr int KEY_STOPS_MAX = 3;
+
+}  // namespace vorahead
 
 #endif

@@ -10,7 +10,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+// Where x86-64 Linux may offer AVX2, the block search also comes in a 32-lane form, chosen at
+// run time; the 16-lane SSE2 form serves every other x86-64 machine.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define VORAHEAD_STOP_SEARCH_AVX2 1
+#include <immintrin.h>
 #endif
+#endif
+
+namespace vorahead {
 
 // Stop bytes the frame gathers from the scanners: the label scanner's LF, up to KEY_STOPS_MAX
 // from the key scanner, and Ctrl-Z.
@@ -37,12 +45,6 @@ inline const unsigned char* find_stop_bytewise(const unsigned char* at, const un
 }
 
 #if defined(__SSE2__)
-// Where x86-64 Linux may offer AVX2, the block search also comes in a 32-lane form, chosen at
-// run time; the 16-lane SSE2 form serves every other x86-64 machine.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-#define VORAHEAD_STOP_SEARCH_AVX2 1
-#include <immintrin.h>
-#endif
 
 enum VectorKind : unsigned char { VECTOR_SSE2 = 0, VECTOR_AVX2 = 1 };
 
@@ -197,5 +199,7 @@ inline const unsigned char* find_stop(const unsigned char* at, const unsigned ch
   return find_stop_bytewise(at, end, set);
 #endif
 }
+
+}  // namespace vorahead
 
 #endif

@@ -6,6 +6,8 @@
 #include "header/double_byte_tracker.h"
 #include "header/header.h"
 
+namespace vorahead {
+
 struct ValueBuffer {
   unsigned char text[VALUE_TEXT_MAX + 1];
   int length;
@@ -32,5 +34,7 @@ inline void value_append(ValueBuffer& value, unsigned b, SjisState t) {
   }
   value.text[value.length++] = static_cast<unsigned char>(b);
 }
+
+}  // namespace vorahead
 
 #endif

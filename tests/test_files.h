@@ -9,6 +9,9 @@
 #include "header/header.h"
 #include "header/reader.h"
 
+// The tests reach into the module: its readers with a feed mode, its tracker and search.
+using namespace vorahead;  // NOLINT(google-build-using-namespace)
+
 struct Field {
   int mark;
   std::string value;
