@@ -16,14 +16,8 @@
 #include "header/header.h"
 #include "header/reader.h"
 
-using vorahead::FEED_EVERY_BYTE;
-using vorahead::FEED_SKIPPING;
-using vorahead::FeedMode;
-using vorahead::header_read_file;
-using vorahead::READ_BOTH;
-using vorahead::READ_KEYS;
-using vorahead::READ_LABELS;
-using vorahead::ReadKind;
+// The readers with a feed mode are the module's own, inside its namespace.
+using namespace vorahead;  // NOLINT(google-build-using-namespace)
 
 namespace {
 
