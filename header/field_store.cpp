@@ -85,6 +85,7 @@ int header_get_value(int index, int max_length, char* buffer) {
 }
 
 namespace vorahead {
+
 void store_set_field(int index, const unsigned char* text, int length, ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
   for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
@@ -98,86 +99,64 @@ ValueSource store_mark(int index) { return static_cast<ValueSource>(store.mark[i
 
 namespace {
 
-struct RowLengths {
-  int key[FIELD_COUNT];
-  int label[FIELD_COUNT];
+// What the scanners' lookups need of the table, worked out from it at compile time: each key's
+// and label's length, and for every byte the fields whose key (letters folded) or label starts
+// with it, one bit a field. The first character thus rules out most fields at once.
+struct FieldIndex {
+  int key_length[FIELD_COUNT];
+  int label_length[FIELD_COUNT];
+  unsigned short keys_by_first[256];
+  unsigned short labels_by_first[256];
 };
 
-constexpr RowLengths row_lengths() {
-  RowLengths t{};
+constexpr FieldIndex field_index() {
+  FieldIndex t{};
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    while (FIELD_TABLE[i].key[t.key[i]] != '\0') ++t.key[i];
-    while (FIELD_TABLE[i].label[t.label[i]] != '\0') ++t.label[i];
+    const char* key = FIELD_TABLE[i].key;
+    const char* label = FIELD_TABLE[i].label;
+    while (key[t.key_length[i]] != '\0') ++t.key_length[i];
+    while (label[t.label_length[i]] != '\0') ++t.label_length[i];
+    const auto bit = static_cast<unsigned short>(1U << i);
+    const unsigned first = static_cast<unsigned char>(key[0]);
+    t.keys_by_first[first] |= bit;
+    if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
+    t.labels_by_first[static_cast<unsigned char>(label[0])] |= bit;
   }
   return t;
 }
 
-constexpr RowLengths ROW_LENGTHS = row_lengths();
+constexpr FieldIndex FIELD_INDEX = field_index();
 
-}  // namespace
-
-namespace {
-
-// For every character, the fields whose key starts with it, letters folded.
-struct FirstCharRows {
-  unsigned short rows[256];
-};
-
-constexpr FirstCharRows first_char_rows() {
-  FirstCharRows t{};
-  for (int i = 0; i < FIELD_COUNT; ++i) {
-    const unsigned first = static_cast<unsigned char>(FIELD_TABLE[i].key[0]);
-    t.rows[first] |= static_cast<unsigned short>(1U << i);
-    if (first >= 'A' && first <= 'Z')
-      t.rows[first - 'A' + 'a'] |= static_cast<unsigned short>(1U << i);
+// The first of the rows, in table order, whose length is `length`; -1 if none.
+int first_of_length(unsigned rows, const int* lengths, int length) {
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    if (lengths[__builtin_ctz(r)] == length) return __builtin_ctz(r);
   }
-  return t;
+  return -1;
 }
-
-constexpr FirstCharRows KEY_ROWS_BY_FIRST_CHAR = first_char_rows();
 
 }  // namespace
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
-  if (k == 0) rows &= KEY_ROWS_BY_FIRST_CHAR.rows[c & 0xFF];
+  if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
   unsigned kept = 0;
   const unsigned folded = fold_ascii(c);
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);
-    if (ROW_LENGTHS.key[i] > k &&
+    if (FIELD_INDEX.key_length[i] > k &&
         fold_ascii(static_cast<unsigned char>(FIELD_TABLE[i].key[k])) == folded)
       kept |= 1U << i;
   }
   return kept;
 }
 
-namespace {
-
-// For every byte, the fields whose label starts with it, one bit a field: most first
-// characters rule out every field, and the rest all but a few, without a look at each label.
-struct FirstByteRows {
-  unsigned short rows[256];
-};
-
-constexpr FirstByteRows first_byte_rows() {
-  FirstByteRows t{};
-  for (int i = 0; i < FIELD_COUNT; ++i)
-    t.rows[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |=
-        static_cast<unsigned short>(1U << i);
-  return t;
-}
-
-constexpr FirstByteRows LABEL_ROWS_BY_FIRST_BYTE = first_byte_rows();
-
-}  // namespace
-
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
-  if (k == 0) rows &= LABEL_ROWS_BY_FIRST_BYTE.rows[p & 0xFF];
+  if (k == 0) rows &= FIELD_INDEX.labels_by_first[p & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);
     const char* label = FIELD_TABLE[i].label;
-    if (ROW_LENGTHS.label[i] >= k + 2 && static_cast<unsigned char>(label[k]) == p &&
+    if (FIELD_INDEX.label_length[i] >= k + 2 && static_cast<unsigned char>(label[k]) == p &&
         static_cast<unsigned char>(label[k + 1]) == b)
       kept |= 1U << i;
   }
@@ -185,17 +164,11 @@ unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
 }
 
 int field_key_of_length(unsigned rows, int length) {
-  for (unsigned r = rows; r != 0; r &= r - 1) {
-    if (ROW_LENGTHS.key[__builtin_ctz(r)] == length) return __builtin_ctz(r);
-  }
-  return -1;
+  return first_of_length(rows, FIELD_INDEX.key_length, length);
 }
 
 int field_label_of_length(unsigned rows, int length) {
-  for (unsigned r = rows; r != 0; r &= r - 1) {
-    if (ROW_LENGTHS.label[__builtin_ctz(r)] == length) return __builtin_ctz(r);
-  }
-  return -1;
+  return first_of_length(rows, FIELD_INDEX.label_length, length);
 }
 
 }  // namespace vorahead

@@ -1,7 +1,5 @@
 #include "header/key_directive_scanner.h"
 
-#include "header/field_store.h"
-
 namespace vorahead {
 
 void key_directive_start(KeyDirectiveScanner& scanner) {
@@ -15,8 +13,7 @@ void key_directive_start(KeyDirectiveScanner& scanner) {
 
 // The last directive for a field wins, whatever set it before.
 void key_directive_store(const KeyDirectiveScanner& s) {
-  const int field = s.field;
-  if (field >= 0) store_set_field(field, s.value.text, s.value.length, SOURCE_KEY_DIRECTIVE);
+  if (s.field >= 0) store_set_field(s.field, s.value.text, s.value.length, SOURCE_KEY_DIRECTIVE);
 }
 
 }  // namespace vorahead

@@ -37,7 +37,7 @@ constexpr unsigned char BYTE_DOUBLE_QUOTE = 0x22;
 constexpr unsigned char BYTE_SINGLE_QUOTE = 0x27;
 
 void key_directive_start(KeyDirectiveScanner& scanner);
-// The closing quote: store the value under the first field whose key matches the name.
+// The closing quote: store the value under the field the name was found to be the key of.
 void key_directive_store(const KeyDirectiveScanner& scanner);
 
 inline bool key_directive_is_name_char(unsigned b) {
