@@ -8,6 +8,7 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace vorahead_export {
 namespace {
 
 // Member data goes to the sink in blocks of at most this size, and `more` is asked for as much.
-constexpr size_t DATA_BLOCK_SIZE = 64 * 1024;
+constexpr size_t DATA_BLOCK_SIZE = size_t{64} * 1024;
 
 // A byte-for-byte header charset: each stored byte comes back as the code point of its value.
 constexpr const char* HEADER_CHARSET_OPTION = "hdrcharset=ISO-8859-1";
@@ -64,7 +65,13 @@ bool is_trail(unsigned char b) {
 // (each such one is a U+FFFD in `out`).
 bool cp932_to_utf8(const std::string& in, std::string& out) {
   out.clear();
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (std::all_of(in.begin(), in.end(), ascii)) {
+    out = in;
+    return true;
+  }
   iconv_t cd = iconv_open("UTF-8", "CP932");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     for (size_t i = 0; i < in.size(); ++i) out += REPLACEMENT_CHARACTER;
     return in.empty();
@@ -159,13 +166,13 @@ la_ssize_t spool_read(struct archive* a, void* data, const void** block) {
   return static_cast<la_ssize_t>(n);
 }
 
-la_int64_t spool_seek(struct archive*, void* data, la_int64_t offset, int whence) {
+la_int64_t spool_seek(struct archive* /*a*/, void* data, la_int64_t offset, int whence) {
   auto* spool = static_cast<Spool*>(data);
   if (fseeko(spool->file, static_cast<off_t>(offset), whence) != 0) return ARCHIVE_FATAL;
   return ftello(spool->file);
 }
 
-la_int64_t spool_skip(struct archive*, void* data, la_int64_t request) {
+la_int64_t spool_skip(struct archive* /*a*/, void* data, la_int64_t request) {
   auto* spool = static_cast<Spool*>(data);
   if (fseeko(spool->file, static_cast<off_t>(request), SEEK_CUR) != 0) return 0;
   return request;
@@ -300,8 +307,18 @@ MemberName name_of(struct archive* a, struct archive_entry* entry) {
   if (characters == nullptr || utf8 == nullptr || *characters == L'\0') {
     return MemberName{REPLACEMENT_CHARACTER, "", false};
   }
-  const bool from_lzh = (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_LHA;
-  return decode_member_name(characters, utf8, from_lzh);
+  NameOrigin origin = NameOrigin::UNSTATED;
+  switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_LHA:
+      origin = NameOrigin::LZH;
+      break;
+    case ARCHIVE_FORMAT_7ZIP:
+      origin = NameOrigin::UNICODE;
+      break;
+    default:
+      break;
+  }
+  return decode_member_name(characters, utf8, origin);
 }
 
 bool is_regular_member(struct archive_entry* entry) {
@@ -388,7 +405,9 @@ ArchiveOutcome read_spooled(StreamSource& source, MemberSink& sink, std::string&
 }  // namespace
 
 MemberName decode_member_name(const std::wstring& characters, const std::string& utf8,
-                              bool from_lzh) {
+                              NameOrigin origin) {
+  if (origin == NameOrigin::UNICODE) return MemberName{utf8, utf8, true};
+  const bool from_lzh = origin == NameOrigin::LZH;
   bool one_byte = true;
   bool has_c1 = false;
   for (const wchar_t c : characters) {
@@ -409,6 +428,7 @@ MemberName decode_member_name(const std::wstring& characters, const std::string&
 
 ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, const ReadMore& more,
                             MemberSink& sink, std::string& error) {
+  error.clear();
   if (recognise(first, first_length, FormatSet::PROBE) == Recognition::NO) {
     return ArchiveOutcome::NOT_AN_ARCHIVE;
   }

@@ -20,6 +20,7 @@ using vorahead_export::decode_member_name;
 using vorahead_export::MemberEnd;
 using vorahead_export::MemberName;
 using vorahead_export::MemberSink;
+using vorahead_export::NameOrigin;
 using vorahead_export::read_archive;
 using vorahead_export::ReadMore;
 
@@ -157,6 +158,15 @@ const ArchiveCase kArchiveCases[] = {
      {{"spring.vor", "spring.vor", true, "members/spring.vor", MemberEnd::READ},
       {"second.vor", "second.vor", true, nullptr, MemberEnd::FAILED},
       {"third.vor", "third.vor", true, "members/third.vor", MemberEnd::READ}}},
+    {"unsupported_method.zip",
+     ArchiveOutcome::READ,
+     {{"spring.vor", "spring.vor", true, "members/spring.vor", MemberEnd::READ},
+      {"second.vor", "second.vor", true, nullptr, MemberEnd::FAILED},
+      {"third.vor", "third.vor", true, "members/third.vor", MemberEnd::READ}}},
+    // A damaged header after the first member: nothing after it is read.
+    {"corrupt.tar",
+     ArchiveOutcome::BROKEN,
+     {{"spring.vor", "spring.vor", true, "members/spring.vor", MemberEnd::READ}}},
     {"lh5_lh0.lzh",
      ArchiveOutcome::READ,
      {{kTitleUtf8, kTitleSjis, true, "members/long.vor", MemberEnd::READ},
@@ -200,12 +210,17 @@ TEST(ArchiveReader, FixturesInSmallPieces) {
   for (const ArchiveCase& c : kArchiveCases) check_case(c, 1024, 100);
 }
 
-TEST(ArchiveReader, EncryptedAndBrokenMembersCarryLibarchivesMessage) {
+TEST(ArchiveReader, FailedMembersAndBrokenArchivesCarryLibarchivesMessage) {
   CollectingSink encrypted;
   read_bytes(file_bytes(kArchives / "encrypted.zip"), encrypted, kBlock, kBlock);
   ASSERT_EQ(encrypted.members.size(), 3U);
   EXPECT_NE(encrypted.members[1].error.find("assphrase"), std::string::npos)
       << encrypted.members[1].error;
+  CollectingSink method;
+  read_bytes(file_bytes(kArchives / "unsupported_method.zip"), method, kBlock, kBlock);
+  ASSERT_EQ(method.members.size(), 3U);
+  EXPECT_NE(method.members[1].error.find("compression method"), std::string::npos)
+      << method.members[1].error;
   CollectingSink truncated;
   const Reading r = read_bytes(file_bytes(kArchives / "truncated.zip"), truncated, kBlock, kBlock);
   EXPECT_NE(r.error.find("ZIP"), std::string::npos) << r.error;
@@ -287,7 +302,7 @@ TEST(ArchiveReader, RandomBytesAndAnEmptyBlockAreNoArchive) {
 struct NameCase {
   const char* what;
   std::wstring characters;
-  bool from_lzh;
+  NameOrigin origin;
   const char* utf8;
   const char* bytes;
   bool exact;
@@ -312,28 +327,34 @@ std::string utf8_of(const std::wstring& characters) {
 }
 
 const NameCase kNameCases[] = {
-    {"ASCII", L"a/b.vor", false, "a/b.vor", "a/b.vor", true},
-    {"Shift-JIS bytes", L"\x8B\xC8\x96\xBC.vor", false, kTitleUtf8, kTitleSjis, true},
-    {"half-width katakana", L"\xB1.vor", false, "\xEF\xBD\xB1.vor", "\xB1.vor", true},
-    {"Unicode above U+00FF", L"\x66F2\x540D.vor", false, kTitleUtf8, kTitleUtf8, true},
-    {"Unicode within Latin-1, not code page 932", L"caf\xE9.vor", false, "caf\xC3\xA9.vor",
-     "caf\xC3\xA9.vor", true},
-    {"a byte code page 932 lacks", L"\x80.vor", false, "\xEF\xBF\xBD.vor", "\x80.vor", false},
-    {"an unassigned pair is one U+FFFD", L"\x85\x40.vor", false, "\xEF\xBF\xBD.vor", "\x85\x40.vor",
-     false},
-    {"a lead byte at the end", L"a\x8B", false, "a\xEF\xBF\xBD", "a\x8B", false},
-    {"UTF-8 bytes without a flag are code page 932", L"\xE3\x81\x82.vor", false,
+    {"ASCII", L"a/b.vor", NameOrigin::UNSTATED, "a/b.vor", "a/b.vor", true},
+    {"Shift-JIS bytes", L"\x8B\xC8\x96\xBC.vor", NameOrigin::UNSTATED, kTitleUtf8, kTitleSjis,
+     true},
+    {"half-width katakana", L"\xB1.vor", NameOrigin::UNSTATED, "\xEF\xBD\xB1.vor", "\xB1.vor",
+     true},
+    {"Unicode above U+00FF", L"\x66F2\x540D.vor", NameOrigin::UNSTATED, kTitleUtf8, kTitleUtf8,
+     true},
+    {"Unicode within Latin-1, not code page 932", L"caf\xE9.vor", NameOrigin::UNSTATED,
+     "caf\xC3\xA9.vor", "caf\xC3\xA9.vor", true},
+    {"a byte code page 932 lacks", L"\x80.vor", NameOrigin::UNSTATED, "\xEF\xBF\xBD.vor",
+     "\x80.vor", false},
+    {"an unassigned pair is one U+FFFD", L"\x85\x40.vor", NameOrigin::UNSTATED, "\xEF\xBF\xBD.vor",
+     "\x85\x40.vor", false},
+    {"a lead byte at the end", L"a\x8B", NameOrigin::UNSTATED, "a\xEF\xBF\xBD", "a\x8B", false},
+    {"UTF-8 bytes without a flag are code page 932", L"\xE3\x81\x82.vor", NameOrigin::UNSTATED,
      "\xE7\xB8\xBA\xEF\xBF\xBD.vor", "\xE3\x81\x82.vor", false},
-    {"LZH level 0: a 0x5C trail byte given as '/'", L"\x95/x/\x95\x5C.vor", true,
+    {"LZH level 0: a 0x5C trail byte given as '/'", L"\x95/x/\x95\x5C.vor", NameOrigin::LZH,
      "\xE8\xA1\xA8x/\xE8\xA1\xA8.vor", "\x95\\x/\x95\\.vor", true},
-    {"LZH: never taken as Unicode within Latin-1", L"caf\xE9.vor", true, "caf\xEF\xBF\xBD.vor",
-     "caf\xE9.vor", false},
+    {"LZH: never taken as Unicode within Latin-1", L"caf\xE9.vor", NameOrigin::LZH,
+     "caf\xEF\xBF\xBD.vor", "caf\xE9.vor", false},
+    {"7z: Unicode even within Latin-1", L"\xB1.vor", NameOrigin::UNICODE, "\xC2\xB1.vor",
+     "\xC2\xB1.vor", true},
 };
 
 TEST(ArchiveReader, NamesFollowTheRule) {
   for (const NameCase& c : kNameCases) {
     SCOPED_TRACE(c.what);
-    const MemberName name = decode_member_name(c.characters, utf8_of(c.characters), c.from_lzh);
+    const MemberName name = decode_member_name(c.characters, utf8_of(c.characters), c.origin);
     EXPECT_EQ(name.utf8, c.utf8);
     EXPECT_EQ(name.bytes, c.bytes);
     EXPECT_EQ(name.exact, c.exact);
