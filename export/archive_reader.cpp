@@ -121,6 +121,7 @@ struct StreamSource {
   std::vector<unsigned char> buffer;
   std::string error;  // why `more` failed, when it did
   bool failed;
+  bool ended;  // `more` said the end (or failed): libarchive may ask again, `more` is not
 };
 
 la_ssize_t stream_read(struct archive* a, void* data, const void** block) {
@@ -132,9 +133,10 @@ la_ssize_t stream_read(struct archive* a, void* data, const void** block) {
       return static_cast<la_ssize_t>(source->first_length);
     }
   }
-  if (source->more == nullptr) return 0;
+  if (source->more == nullptr || source->ended) return 0;
   source->buffer.resize(DATA_BLOCK_SIZE);
   const long n = (*source->more)(source->buffer.data(), source->buffer.size(), source->error);
+  source->ended = n <= 0;
   if (n < 0) {
     source->failed = true;
     archive_set_error(a, EIO, "%s", source->error.c_str());
@@ -273,7 +275,7 @@ enum class Recognition {
 Recognition recognise(const unsigned char* first, size_t first_length, FormatSet set) {
   ArchivePtr a = new_reader(set);
   if (!a) return Recognition::NO;
-  StreamSource source{first, first_length, false, nullptr, {}, {}, false};
+  StreamSource source{first, first_length, false, nullptr, {}, {}, false, false};
   if (archive_read_open(a.get(), &source, nullptr, stream_read, nullptr) == ARCHIVE_OK) {
     return Recognition::YES;
   }
@@ -433,7 +435,7 @@ ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, con
     return ArchiveOutcome::NOT_AN_ARCHIVE;
   }
   const ThreadUtf8Locale locale;
-  StreamSource source{first, first_length, false, &more, {}, {}, false};
+  StreamSource source{first, first_length, false, &more, {}, {}, false, false};
   if (recognise(first, first_length, FormatSet::SEVEN_ZIP) == Recognition::YES) {
     return read_spooled(source, sink, error);
   }
