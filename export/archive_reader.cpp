@@ -283,23 +283,43 @@ Recognition recognise(const unsigned char* first, size_t first_length, FormatSet
                                                              : Recognition::NEEDS_MORE;
 }
 
-// libarchive converts names into the locale of the thread; this sets a UTF-8 one for the
-// current thread for as long as it lives, and leaves the process's locale alone.
-class ThreadUtf8Locale {
+// libarchive converts names into the locale of the calling thread: this is the caller's locale
+// with a UTF-8 character type, made once per archive.
+class Utf8Locale {
  public:
-  ThreadUtf8Locale() : utf8_(newlocale(LC_CTYPE_MASK, UTF8_LOCALE, static_cast<locale_t>(0))) {
-    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
+  Utf8Locale() {
+    const locale_t base = duplocale(uselocale(static_cast<locale_t>(0)));
+    if (base == static_cast<locale_t>(0)) return;
+    locale_ = newlocale(LC_CTYPE_MASK, UTF8_LOCALE, base);
+    if (locale_ == static_cast<locale_t>(0)) freelocale(base);
   }
-  ~ThreadUtf8Locale() {
-    if (utf8_ == static_cast<locale_t>(0)) return;
-    uselocale(previous_);
-    freelocale(utf8_);
+  ~Utf8Locale() {
+    if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
   }
-  ThreadUtf8Locale(const ThreadUtf8Locale&) = delete;
-  ThreadUtf8Locale& operator=(const ThreadUtf8Locale&) = delete;
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+  locale_t get() const { return locale_; }
 
  private:
-  locale_t utf8_;
+  locale_t locale_ = static_cast<locale_t>(0);
+};
+
+// Makes a locale the calling thread's for as long as it lives, around libarchive's calls that
+// convert names only: the sink runs in the caller's locale, and the process's is never touched.
+// Without the UTF-8 locale (a system that lacks it) names are converted as the caller's locale
+// has it.
+class InLocale {
+ public:
+  explicit InLocale(const Utf8Locale& locale) {
+    if (locale.get() != static_cast<locale_t>(0)) previous_ = uselocale(locale.get());
+  }
+  ~InLocale() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  InLocale(const InLocale&) = delete;
+  InLocale& operator=(const InLocale&) = delete;
+
+ private:
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
@@ -328,11 +348,18 @@ bool is_regular_member(struct archive_entry* entry) {
 }
 
 // The members of an opened archive, to the sink.
-ArchiveOutcome read_members(struct archive* a, MemberSink& sink, std::string& error) {
+ArchiveOutcome read_members(struct archive* a, const Utf8Locale& utf8, MemberSink& sink,
+                            std::string& error) {
   std::vector<unsigned char> block(DATA_BLOCK_SIZE);
   for (;;) {
     struct archive_entry* entry = nullptr;
-    const int header = archive_read_next_header(a, &entry);
+    int header = ARCHIVE_OK;
+    MemberName name;
+    {
+      const InLocale in_utf8(utf8);
+      header = archive_read_next_header(a, &entry);
+      if (entry != nullptr && is_regular_member(entry)) name = name_of(a, entry);
+    }
     if (header == ARCHIVE_EOF) return ArchiveOutcome::READ;
     // A damaged header (RETRY) or a fatal one: nothing after it can be trusted.
     if (header == ARCHIVE_FATAL || header == ARCHIVE_RETRY || entry == nullptr) {
@@ -340,7 +367,7 @@ ArchiveOutcome read_members(struct archive* a, MemberSink& sink, std::string& er
       return ArchiveOutcome::BROKEN;
     }
     if (!is_regular_member(entry)) continue;
-    if (!sink.member_start(name_of(a, entry))) continue;
+    if (!sink.member_start(name)) continue;
     if (header == ARCHIVE_FAILED) {
       sink.member_end(MemberEnd::FAILED, message_of(a));
       continue;
@@ -367,17 +394,23 @@ ArchiveOutcome read_members(struct archive* a, MemberSink& sink, std::string& er
 }
 
 ArchiveOutcome read_streamed(StreamSource& source, MemberSink& sink, std::string& error) {
+  const Utf8Locale utf8;
   ArchivePtr a = new_reader(FormatSet::STREAMED);
   if (!a) {
     error = "libarchive could not start";
     return ArchiveOutcome::BROKEN;
   }
-  archive_read_set_options(a.get(), HEADER_CHARSET_OPTION);
+  int opened = ARCHIVE_OK;
+  {
+    const InLocale in_utf8(utf8);  // the header charset is set up for this locale
+    archive_read_set_options(a.get(), HEADER_CHARSET_OPTION);
+    opened = archive_read_open(a.get(), &source, nullptr, stream_read, nullptr);
+  }
   ArchiveOutcome outcome = ArchiveOutcome::BROKEN;
-  if (archive_read_open(a.get(), &source, nullptr, stream_read, nullptr) != ARCHIVE_OK) {
+  if (opened != ARCHIVE_OK) {
     error = message_of(a.get());
   } else {
-    outcome = read_members(a.get(), sink, error);
+    outcome = read_members(a.get(), utf8, sink, error);
   }
   // A filter reports its input cut short; the reason is the caller's read error.
   if (outcome == ArchiveOutcome::BROKEN && source.failed) error = source.error;
@@ -387,21 +420,26 @@ ArchiveOutcome read_streamed(StreamSource& source, MemberSink& sink, std::string
 ArchiveOutcome read_spooled(StreamSource& source, MemberSink& sink, std::string& error) {
   Spool spool;
   if (!fill_spool(spool, source, error)) return ArchiveOutcome::BROKEN;
+  const Utf8Locale utf8;
   ArchivePtr a = new_reader(FormatSet::SEVEN_ZIP);
   if (!a) {
     error = "libarchive could not start";
     return ArchiveOutcome::BROKEN;
   }
-  archive_read_set_options(a.get(), HEADER_CHARSET_OPTION);
   archive_read_set_callback_data(a.get(), &spool);
   archive_read_set_read_callback(a.get(), spool_read);
   archive_read_set_seek_callback(a.get(), spool_seek);
   archive_read_set_skip_callback(a.get(), spool_skip);
-  if (archive_read_open1(a.get()) != ARCHIVE_OK) {
+  int opened = ARCHIVE_OK;
+  {
+    const InLocale in_utf8(utf8);
+    opened = archive_read_open1(a.get());
+  }
+  if (opened != ARCHIVE_OK) {
     error = message_of(a.get());
     return ArchiveOutcome::BROKEN;
   }
-  return read_members(a.get(), sink, error);
+  return read_members(a.get(), utf8, sink, error);
 }
 
 }  // namespace
@@ -434,7 +472,6 @@ ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, con
   if (recognise(first, first_length, FormatSet::PROBE) == Recognition::NO) {
     return ArchiveOutcome::NOT_AN_ARCHIVE;
   }
-  const ThreadUtf8Locale locale;
   StreamSource source{first, first_length, false, &more, {}, {}, false, false};
   if (recognise(first, first_length, FormatSet::SEVEN_ZIP) == Recognition::YES) {
     return read_spooled(source, sink, error);

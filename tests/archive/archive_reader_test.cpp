@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,11 +44,13 @@ struct Member {
   std::string error;
 };
 
-// Keeps what the reader hands over, and fails the test on calls out of order.
+// Keeps what the reader hands over, and fails the test on calls out of order or made in
+// another locale than the caller's (the reader sets a UTF-8 one around libarchive's calls only).
 class CollectingSink : public MemberSink {
  public:
   explicit CollectingSink(std::string skip = "") : skip_(std::move(skip)) {}
   bool member_start(const MemberName& name) override {
+    EXPECT_EQ(MB_CUR_MAX, callers_mb_max_) << "the sink runs in another locale";
     EXPECT_FALSE(open_) << "member_start inside a member";
     if (name.utf8 == skip_) return false;
     members.push_back(Member{name, "", false, MemberEnd::READ, ""});
@@ -55,6 +58,7 @@ class CollectingSink : public MemberSink {
     return true;
   }
   void member_data(const unsigned char* bytes, size_t length) override {
+    EXPECT_EQ(MB_CUR_MAX, callers_mb_max_) << "the sink runs in another locale";
     EXPECT_TRUE(open_) << "member_data outside a member";
     EXPECT_GT(length, 0U);
     if (open_) members.back().data.append(reinterpret_cast<const char*>(bytes), length);
@@ -73,6 +77,7 @@ class CollectingSink : public MemberSink {
  private:
   std::string skip_;
   bool open_ = false;
+  size_t callers_mb_max_ = MB_CUR_MAX;
 };
 
 // The caller's side: a first block of up to `first_size` bytes, then `more` in `more_size`
@@ -183,6 +188,7 @@ void check_case(const ArchiveCase& c, size_t first_size, size_t more_size) {
   const Reading r = read_bytes(file_bytes(kArchives / c.fixture), sink, first_size, more_size);
   EXPECT_EQ(r.outcome, c.outcome);
   EXPECT_EQ(r.error.empty(), c.outcome != ArchiveOutcome::BROKEN) << r.error;
+  EXPECT_EQ(MB_CUR_MAX, 1U) << "the caller's locale changed";
   EXPECT_FALSE(sink.open());
   ASSERT_EQ(sink.members.size(), c.members.size());
   for (size_t i = 0; i < c.members.size(); ++i) {
