@@ -15,16 +15,16 @@
 // archive stores as Unicode (the zip UTF-8 flag, pax headers, 7z, Joliet) or, for a name stored
 // in no stated charset (LZH, zip without the flag, ustar, cpio), one character per stored byte.
 //   - A 7z name, and any name with a character above U+00FF, is Unicode: `utf8` is it, and
-//     `bytes` is its UTF-8 too (a 7z stores UTF-16, which nobody needs byte for byte).
+//     `bytes` is its UTF-8 too (a 7z stores UTF-16: its exact form is its UTF-8).
 //   - Any other name is taken as its stored bytes (`bytes`), decoded as code page 932 into
 //     `utf8`; a byte or a lead/trail pair that does not convert becomes one U+FFFD, and `exact`
 //     is false. A name that could be either (all its characters at or below U+00FF, not all
 //     ASCII) is taken as Unicode only when its bytes do not convert as code page 932 and it holds
 //     no C1 control character, which a Unicode name never does: "café" stored as UTF-8 stays
 //     "café", and a Shift-JIS name stays Shift-JIS. An LZH name is never taken as Unicode so.
-//   - LZH level-0 headers separate folders with '\'; libarchive turns it into '/', also where
-//     it was the second byte of a double-byte character, so a '/' right after a lead byte is put
-//     back as that byte.
+//   - LZH level-0 headers separate folders with '\'; libarchive turns it into '/' (so `bytes`
+//     has '/' there), also where it was the second byte of a double-byte character, so a '/'
+//     right after a lead byte is put back as that byte.
 //   - A name libarchive cannot give at all (a Unicode name with invalid code units), or an
 //     empty one, is U+FFFD with empty `bytes` and exact false.
 #ifndef VORAHEAD_EXPORT_ARCHIVE_READER_H
@@ -69,7 +69,8 @@ enum class ArchiveOutcome { NOT_AN_ARCHIVE, READ, BROKEN };
 // libarchive's message in `error` (truncated, corrupt). NOT_AN_ARCHIVE: the sink was not called
 // and `more` was never called, so the caller reads the file as a data file from where it is.
 // Cheap for a file that is no archive (it is called for every file with -a). Thread-safe: any
-// number of calls at once on different threads.
+// number of calls at once on different threads. `more` is not called again once it returned 0
+// or -1. The sink is called on the calling thread, in its locale.
 ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, const ReadMore& more,
                             MemberSink& sink, std::string& error);
 
