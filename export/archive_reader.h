@@ -12,16 +12,20 @@
 //
 // Member names: libarchive reads every name with the header charset ISO-8859-1, under a UTF-8
 // locale of the calling thread only, so each name arrives either as the characters of a name the
-// archive stores as Unicode (the zip UTF-8 flag, pax headers, 7z, Joliet) or, for a name stored
-// in no stated charset (LZH, zip without the flag, ustar, cpio), one character per stored byte.
-//   - A 7z name, and any name with a character above U+00FF, is Unicode: `utf8` is it, and
-//     `bytes` is its UTF-8 too (a 7z stores UTF-16: its exact form is its UTF-8).
-//   - Any other name is taken as its stored bytes (`bytes`), decoded as code page 932 into
-//     `utf8`; a byte or a lead/trail pair that does not convert becomes one U+FFFD, and `exact`
-//     is false. A name that could be either (all its characters at or below U+00FF, not all
-//     ASCII) is taken as Unicode only when its bytes do not convert as code page 932 and it holds
-//     no C1 control character, which a Unicode name never does: "café" stored as UTF-8 stays
-//     "café", and a Shift-JIS name stays Shift-JIS. An LZH name is never taken as Unicode so.
+// archive stores as Unicode (the zip UTF-8 flag, pax headers, 7z, RAR 5, Joliet) or, for a name
+// stored in no stated charset, as one character per stored byte. Then:
+//   - A 7z or RAR 5 name, and any name with a character above U+00FF, is Unicode: `utf8` is it,
+//     and `bytes` is its UTF-8 too (a 7z stores UTF-16: its exact form is its UTF-8).
+//   - Any other name is taken as its stored bytes (`bytes`). Formats of DOS and Windows (LZH,
+//     zip without the flag, RAR before 5, cab) wrote such names in the system's code page: they
+//     are decoded as code page 932. Formats of Unix (tar without pax, cpio, iso9660) wrote them in
+//     the writer's locale: bytes that are valid UTF-8 are UTF-8, others code page 932.
+//   - In code page 932 a byte or a lead/trail pair that does not convert becomes one U+FFFD, and
+//     `exact` is false.
+//   - A name that could be either (all its characters at or below U+00FF, not all ASCII) is
+//     taken as Unicode only when its bytes do not convert as code page 932 and it holds no C1
+//     control character, which a Unicode name never does: "café" stored as UTF-8 stays "café",
+//     and a Shift-JIS name stays Shift-JIS. An LZH name is never taken as Unicode so.
 //   - LZH level-0 headers separate folders with '\'; libarchive turns it into '/' (so `bytes`
 //     has '/' there), also where it was the second byte of a double-byte character, so a '/'
 //     right after a lead byte is put back as that byte.
@@ -76,9 +80,10 @@ ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, con
 
 // Where a name comes from, for the rule at the top of this file.
 enum class NameOrigin {
-  UNSTATED,  // bytes in no stated charset, or Unicode: told apart by the characters
-  LZH,       // bytes (or, rarely, UTF-16), with the level-0 separator rule
-  UNICODE,   // a 7z: always Unicode
+  DOS,      // zip, RAR before 5, cab: Unicode, or bytes in code page 932
+  UNIX,     // tar, cpio, iso9660: Unicode, or bytes in UTF-8 or else code page 932
+  LZH,      // bytes in code page 932 (or, rarely, UTF-16), with the level-0 separator rule
+  UNICODE,  // 7z, RAR 5: always Unicode
 };
 
 // The name read_archive gives for what libarchive returned: `characters` are the code points

@@ -66,6 +66,9 @@ ln "$work/tree/folder/long.vor" "$work/tree/folder/hard.vor"
 stamp "$work/tree"
 (cd "$work/tree" && bsdtar -n --options gzip:!timestamp -czf "$out/members.tar.gz" 曲名.vor folder folder/long.vor \
   folder/hard.vor link.vor)
+# tar without pax headers: a raw UTF-8 name (GNU format) and a raw Shift-JIS name (ustar).
+(cd "$src" && bsdtar --format gnutar -cf "$out/utf8_name.tar" 曲名.vor)
+(cd "$src" && bsdtar --format ustar --options hdrcharset=CP932 -cf "$out/sjis_name.tar" 曲名.vor)
 # 7z (names stored as UTF-16).
 (cd "$src" && bsdtar --format 7zip -cf "$out/members.7z" 曲名.vor long.vor)
 # An archive inside an archive: the inner zip is a plain member.
