@@ -323,25 +323,21 @@ Recognition recognise(const unsigned char* first, size_t first_length, FormatSet
                                                              : Recognition::NEEDS_MORE;
 }
 
-// libarchive converts names into the locale of the calling thread: this is the caller's locale
-// with a UTF-8 character type, made once per archive.
+// libarchive converts names into the locale of the calling thread: a UTF-8 character type,
+// made once for the process and never changed, so that every thread may use it at once. Making
+// and freeing one for each archive cost a trip through the C library's locale data under its
+// lock every time.
 class Utf8Locale {
  public:
-  Utf8Locale() {
-    const locale_t base = duplocale(uselocale(static_cast<locale_t>(0)));
-    if (base == static_cast<locale_t>(0)) return;
-    locale_ = newlocale(LC_CTYPE_MASK, UTF8_LOCALE, base);
-    if (locale_ == static_cast<locale_t>(0)) freelocale(base);
-  }
-  ~Utf8Locale() {
-    if (locale_ != static_cast<locale_t>(0)) freelocale(locale_);
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
+  Utf8Locale() : locale_(process_locale()) {}
   locale_t get() const { return locale_; }
 
  private:
-  locale_t locale_ = static_cast<locale_t>(0);
+  static locale_t process_locale() {
+    static const locale_t locale = newlocale(LC_CTYPE_MASK, UTF8_LOCALE, static_cast<locale_t>(0));
+    return locale;
+  }
+  locale_t locale_;
 };
 
 // Makes a locale the calling thread's for as long as it lives, around libarchive's calls that
