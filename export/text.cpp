@@ -1,0 +1,161 @@
+#include "export/text.h"
+
+namespace vorahead_export {
+
+namespace {
+
+constexpr bool is_lead(unsigned b) {
+  return (b >= CP932_LEAD_LOW_FIRST && b <= CP932_LEAD_LOW_LAST) ||
+         (b >= CP932_LEAD_HIGH_FIRST && b <= CP932_LEAD_HIGH_LAST);
+}
+
+constexpr bool is_trail(unsigned b) {
+  return (b >= CP932_TRAIL_LOW_FIRST && b <= CP932_TRAIL_LOW_LAST) ||
+         (b >= CP932_TRAIL_HIGH_FIRST && b <= CP932_TRAIL_HIGH_LAST);
+}
+
+// Printable ASCII is the same in code page 932 and in UTF-8, and most values are all of it.
+constexpr bool is_plain_ascii(unsigned b) { return b >= 0x20 && b < 0x7F; }
+
+// The length of the well-formed UTF-8 sequence at `p`, or of its maximal ill-formed start (at
+// least 1) with `valid` false. The second byte's range depends on the first, which is what
+// rules out overlong forms, surrogates and code points past U+10FFFF.
+std::size_t utf8_sequence(const unsigned char* p, std::size_t left, bool& valid) {
+  const unsigned b = p[0];
+  valid = false;
+  std::size_t need = 0;
+  unsigned second_low = 0x80;
+  unsigned second_high = 0xBF;
+  if (b < 0x80) {
+    valid = true;
+    return 1;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) second_low = 0xA0;
+    if (b == 0xED) second_high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) second_low = 0x90;
+    if (b == 0xF4) second_high = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  for (; i <= need; ++i) {
+    if (i >= left) return i;
+    const unsigned c = p[i];
+    const unsigned low = i == 1 ? second_low : 0x80;
+    const unsigned high = i == 1 ? second_high : 0xBF;
+    if (c < low || c > high) return i;
+  }
+  valid = true;
+  return i;
+}
+
+}  // namespace
+
+bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length,
+                   std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  bool exact = true;
+  std::size_t i = 0;
+  while (i < length) {
+    if (is_plain_ascii(p[i])) {
+      out += static_cast<char>(p[i]);
+      ++i;
+      continue;
+    }
+    const std::size_t unit = is_lead(p[i]) && i + 1 < length && is_trail(p[i + 1]) ? 2 : 1;
+    if (!decoder.decode(p + i, unit, out)) {
+      out += REPLACEMENT_UTF8;
+      exact = false;
+    }
+    i += unit;
+  }
+  return exact;
+}
+
+bool utf8_repaired(const std::string& bytes, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t length = bytes.size();
+  bool exact = true;
+  std::size_t i = 0;
+  while (i < length) {
+    bool valid = false;
+    const std::size_t n = utf8_sequence(p + i, length - i, valid);
+    if (valid) {
+      out.append(bytes, i, n);
+    } else {
+      out += REPLACEMENT_UTF8;
+      exact = false;
+    }
+    i += n;
+  }
+  return exact;
+}
+
+void append_hex(const std::string& bytes, std::string& out) {
+  static const char digits[] = "0123456789abcdef";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+}
+
+void append_json_string(const std::string& utf8, std::string& out) {
+  static const char digits[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (b) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (b < 0x20) {
+          out += "\\u00";
+          out += digits[b >> 4];
+          out += digits[b & 0xF];
+        } else {
+          out += c;
+        }
+        break;
+    }
+  }
+  out += '"';
+}
+
+void append_csv_cell(const std::string& utf8, std::string& out) {
+  if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+    out += utf8;
+    return;
+  }
+  out += '"';
+  for (const char c : utf8) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_tsv_cell(const std::string& utf8, std::string& out) {
+  for (const char c : utf8) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c; break;
+    }
+  }
+}
+
+}  // namespace vorahead_export
