@@ -29,13 +29,9 @@ constexpr FieldRow FIELD_TABLE[FIELD_COUNT] = {
     {"Comment", "\x83\x52\x83\x81\x83\x93\x83\x67"},     // コメント
 };
 
-struct ValueStore {
-  unsigned char mark[FIELD_COUNT];
-  char text[FIELD_COUNT][VALUE_TEXT_MAX + 1];
-};
-
-// The one store of the process: zero-initialised, so it starts empty without a constructor.
-ValueStore store;
+// The default store of the process: zero-initialised, so it starts empty without a
+// constructor. The only mutable state the module has; caller-owned stores share nothing.
+HeaderStore default_store;
 
 bool valid_index(int index) { return index >= 0 && index < FIELD_COUNT; }
 
@@ -57,12 +53,20 @@ unsigned fold_ascii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' 
 
 }  // namespace
 
-void header_clear() {
+void header_store_clear(HeaderStore* store) {
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    store.mark[i] = SOURCE_NONE;
-    store.text[i][0] = '\0';
+    store->mark[i] = SOURCE_NONE;
+    store->text[i][0] = '\0';
   }
 }
+
+int header_store_get_value(const HeaderStore* store, int index, int max_length, char* buffer) {
+  if (!valid_index(index)) return 0;
+  copy_bounded(buffer, store->text[index], clamp_length(max_length, VALUE_TEXT_MAX));
+  return store->mark[index];
+}
+
+void header_clear() { header_store_clear(&default_store); }
 
 // A negative maximum is taken as 0 here as in header_get_value: otherwise the NUL at
 // position max_length would land before the caller's buffer.
@@ -79,23 +83,26 @@ int header_get_key(int index, int max_length, char* buffer) {
 }
 
 int header_get_value(int index, int max_length, char* buffer) {
-  if (!valid_index(index)) return 0;
-  copy_bounded(buffer, store.text[index], clamp_length(max_length, VALUE_TEXT_MAX));
-  return store.mark[index];
+  return header_store_get_value(&default_store, index, max_length, buffer);
 }
 
 namespace vorahead {
 
-void store_set_field(int index, const unsigned char* text, int length, ValueSource mark) {
+HeaderStore& store_default() { return default_store; }
+
+void store_set_field(HeaderStore& store, int index, const unsigned char* text, int length,
+                     ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
   for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
   store.text[index][length] = '\0';
   store.mark[index] = mark;
 }
 
-void store_empty_text(int index) { store.text[index][0] = '\0'; }
+void store_empty_text(HeaderStore& store, int index) { store.text[index][0] = '\0'; }
 
-ValueSource store_mark(int index) { return static_cast<ValueSource>(store.mark[index]); }
+ValueSource store_mark(const HeaderStore& store, int index) {
+  return static_cast<ValueSource>(store.mark[index]);
+}
 
 namespace {
 

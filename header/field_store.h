@@ -18,10 +18,14 @@ unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
 int field_key_of_length(unsigned rows, int length);
 int field_label_of_length(unsigned rows, int length);
 
+// The store behind header_read and the other functions without a store of their own.
+HeaderStore& store_default();
+
 // The two store operations. store_set_field copies at most VALUE_TEXT_MAX bytes.
-void store_set_field(int index, const unsigned char* text, int length, ValueSource mark);
-void store_empty_text(int index);
-ValueSource store_mark(int index);
+void store_set_field(HeaderStore& store, int index, const unsigned char* text, int length,
+                     ValueSource mark);
+void store_empty_text(HeaderStore& store, int index);
+ValueSource store_mark(const HeaderStore& store, int index);
 
 }  // namespace vorahead
 

@@ -23,6 +23,7 @@ enum DirectiveState : unsigned char {
 
 struct KeyDirectiveScanner {
   DirectiveState state;
+  HeaderStore* store;  // where a directive's value goes
   // The name is kept as what matching needs of it: its length (at most KEY_NAME_MAX) and the
   // fields whose key it begins, letters folded, one bit a field.
   int name_length;
@@ -36,7 +37,7 @@ constexpr unsigned char BYTE_STAR = '*';
 constexpr unsigned char BYTE_DOUBLE_QUOTE = 0x22;
 constexpr unsigned char BYTE_SINGLE_QUOTE = 0x27;
 
-void key_directive_start(KeyDirectiveScanner& scanner);
+void key_directive_start(KeyDirectiveScanner& scanner, HeaderStore& store);
 // The closing quote: store the value under the field the name was found to be the key of.
 void key_directive_store(const KeyDirectiveScanner& scanner);
 

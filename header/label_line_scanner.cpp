@@ -23,8 +23,9 @@ int trimmed_length(const ValueBuffer& v) {
 
 }  // namespace
 
-void label_line_start(LabelLineScanner& scanner, RepeatRule rule) {
+void label_line_start(LabelLineScanner& scanner, RepeatRule rule, HeaderStore& store) {
   scanner.rule = rule;
+  scanner.store = &store;
   label_line_empty(scanner);
 }
 
@@ -32,18 +33,18 @@ void label_line_store(const LabelLineScanner& s) {
   const int field = field_label_of_length(s.label_rows, s.label_length);
   if (field < 0) return;
   if (s.rule == REPEAT_COMBINED) {
-    switch (store_mark(field)) {
+    switch (store_mark(*s.store, field)) {
       case SOURCE_NONE:
         break;
       case SOURCE_LABEL_LINE:
         // A second label line makes the field's value doubtful: report it empty.
-        store_empty_text(field);
+        store_empty_text(*s.store, field);
         return;
       case SOURCE_KEY_DIRECTIVE:
         return;  // a key directive always wins
     }
   }
-  store_set_field(field, s.value.text, trimmed_length(s.value), SOURCE_LABEL_LINE);
+  store_set_field(*s.store, field, s.value.text, trimmed_length(s.value), SOURCE_LABEL_LINE);
 }
 
 }  // namespace vorahead

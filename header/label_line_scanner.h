@@ -30,6 +30,7 @@ enum RepeatRule : unsigned char {
 struct LabelLineScanner {
   LineState state;
   RepeatRule rule;
+  HeaderStore* store;  // where a line's value goes
   // The label is kept as what matching needs of it: its length in bytes (at most
   // LABEL_TEXT_MAX) and the fields whose label it begins, one bit a field.
   int label_length;
@@ -43,7 +44,7 @@ constexpr unsigned FULL_WIDTH_LEAD = 0x81;
 constexpr unsigned FULL_WIDTH_COLON_TRAIL = 0x46;
 constexpr unsigned FULL_WIDTH_SPACE_TRAIL = 0x40;
 
-void label_line_start(LabelLineScanner& scanner, RepeatRule rule);
+void label_line_start(LabelLineScanner& scanner, RepeatRule rule, HeaderStore& store);
 // The end-of-line step of a line that reached its value: match the label, apply the repeat
 // rule, trim and store.
 void label_line_store(const LabelLineScanner& scanner);

@@ -1,37 +1,51 @@
 #include "header/reader.h"
 
 #include "header/double_byte_tracker.h"
-#include "header/header.h"
+#include "header/field_store.h"
 #include "header/key_directive_scanner.h"
 #include "header/label_line_scanner.h"
 #include "header/scanner_skip.h"
 #include "header/stop_search.h"
 #include "platform/file.h"
 
+#include <new>
+
 namespace vorahead {
 namespace {
 
-// The per-read state. Which scanners run is a template argument, so each of the three readers
-// gets a loop of its own with no test of the reader's kind per byte.
+// The state of one read, kept between the pieces of its input: a named file's blocks, the
+// caller's pieces, or one piece of bytes in memory. Which scanners run is a template argument
+// of the loop, so each of the three readers gets a loop of its own with no test of the
+// reader's kind per byte.
 struct Frame {
   DoubleByteTracker tracker;
   unsigned previous;  // the last byte of the stream, whatever its class
   LabelLineScanner labels;
   KeyDirectiveScanner keys;
+  ReadKind kind;
+  FeedMode mode;
+  bool ended;  // a Ctrl-Z, or the end of the input: nothing more is read
 };
+
+static_assert(sizeof(Frame) <= HEADER_FEED_SIZE, "HeaderFeed too small for the frame");
+static_assert(alignof(Frame) <= alignof(HeaderFeed), "HeaderFeed aligned too loosely");
 
 template <ReadKind KIND>
 constexpr bool RUNS_LABELS = KIND != READ_KEYS;
 template <ReadKind KIND>
 constexpr bool RUNS_KEYS = KIND != READ_LABELS;
 
-template <ReadKind KIND>
-void frame_start(Frame& f) {
+// Empties the store and readies the frame to read into it.
+void frame_start(Frame& f, HeaderStore& store, ReadKind kind, FeedMode mode) {
+  header_store_clear(&store);
   tracker_start(f.tracker);
   f.previous = 0;
-  if (RUNS_LABELS<KIND>)
-    label_line_start(f.labels, KIND == READ_LABELS ? REPEAT_LAST_WINS : REPEAT_COMBINED);
-  if (RUNS_KEYS<KIND>) key_directive_start(f.keys);
+  f.kind = kind;
+  f.mode = mode;
+  f.ended = false;
+  // Both scanners are started whatever the kind, so the frame never holds an unset pointer.
+  label_line_start(f.labels, kind == READ_LABELS ? REPEAT_LAST_WINS : REPEAT_COMBINED, store);
+  key_directive_start(f.keys, store);
 }
 
 // One byte of the stream through the tracker and the scanners. The two scanners never store on
@@ -73,74 +87,126 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
   return true;
 }
 
-// The stream of an open file through the frame: CR removed wherever it stands, Ctrl-Z or the
-// end of the file (or a read error) ends it. Whatever a scanner still holds then (a line with no
-// line end, an unclosed quote) is dropped.
+// The next piece of the stream through the frame: CR removed wherever it stands, Ctrl-Z ends
+// the stream. A skip that reaches the piece's end goes on in the next piece: the scanners'
+// states say what may be passed over, and those are kept. Where a look past a line end meets
+// the piece's end, the line counts as one that may be a label line, so a cut there only costs
+// a stop.
 template <ReadKind KIND, FeedMode MODE>
-void read_stream(int file) {
-  Frame f;
-  frame_start<KIND>(f);
-  unsigned char block[PLATFORM_READ_BLOCK];
-  for (;;) {
-    const int n = platform_read(file, block, PLATFORM_READ_BLOCK);
-    if (n <= 0) return;
-    const unsigned char* at = block;
-    const unsigned char* const end = block + n;
-    while (at < end) {
-      StopSet stops;
-      if (MODE == FEED_SKIPPING && frame_skip<KIND>(f, stops)) {
-        at = find_stop(at, end, stops);
-        // The tracker comes out right on the stop byte without having seen the skipped ones.
-        if (at == end) break;  // the skip goes on into the next block
-      }
-      const unsigned b = *at++;
-      if (b == BYTE_CR) continue;
-      if (b == BYTE_EOF) return;
-      frame_step<KIND>(f, b);
+void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const end) {
+  while (at < end) {
+    StopSet stops;
+    if (MODE == FEED_SKIPPING && frame_skip<KIND>(f, stops)) {
+      at = find_stop(at, end, stops);
+      // The tracker comes out right on the stop byte without having seen the skipped ones.
+      if (at == end) return;
     }
+    const unsigned b = *at++;
+    if (b == BYTE_CR) continue;
+    if (b == BYTE_EOF) {
+      f.ended = true;
+      return;
+    }
+    frame_step<KIND>(f, b);
   }
 }
 
 template <ReadKind KIND>
-void read_stream(int file, FeedMode mode) {
-  if (mode == FEED_SKIPPING) {
-    read_stream<KIND, FEED_SKIPPING>(file);
+void frame_feed(Frame& f, const unsigned char* at, const unsigned char* end) {
+  if (f.mode == FEED_SKIPPING) {
+    frame_feed<KIND, FEED_SKIPPING>(f, at, end);
   } else {
-    read_stream<KIND, FEED_EVERY_BYTE>(file);
+    frame_feed<KIND, FEED_EVERY_BYTE>(f, at, end);
   }
 }
 
-}  // namespace
-
-int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
-  header_clear();
-  const int file = platform_open(file_name);
-  if (file == PLATFORM_NO_FILE) return 0;
-  switch (kind) {
+void frame_feed(Frame& f, const unsigned char* at, const unsigned char* end) {
+  if (f.ended) return;
+  switch (f.kind) {
     case READ_BOTH:
-      read_stream<READ_BOTH>(file, mode);
+      frame_feed<READ_BOTH>(f, at, end);
       break;
     case READ_LABELS:
-      read_stream<READ_LABELS>(file, mode);
+      frame_feed<READ_LABELS>(f, at, end);
       break;
     case READ_KEYS:
-      read_stream<READ_KEYS>(file, mode);
+      frame_feed<READ_KEYS>(f, at, end);
       break;
   }
+}
+
+// Whatever a scanner still holds at the end (a line with no line end, an unclosed quote) is
+// dropped: nothing is stored then, and nothing more is read.
+void frame_finish(Frame& f) { f.ended = true; }
+
+// The frame a feed holds, made in its buffer by header_feed_start.
+Frame& feed_frame(HeaderFeed& feed) { return *std::launder(reinterpret_cast<Frame*>(feed.opaque)); }
+
+}  // namespace
+
+int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode) {
+  Frame f;
+  frame_start(f, store, kind, mode);
+  PlatformFile file;
+  if (file_name == nullptr || !platform_open(file_name, file)) return 0;
+  unsigned char block[PLATFORM_READ_BLOCK];
+  while (!f.ended) {
+    const int n = platform_read(file, block, PLATFORM_READ_BLOCK);
+    if (n <= 0) break;  // the end of the file, or a read error, ends the stream
+    frame_feed(f, block, block + n);
+  }
+  frame_finish(f);
   platform_close(file);
   return 1;
 }
 
+int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
+  return header_read_file(store_default(), file_name, kind, mode);
+}
+
+void header_feed_start_mode(HeaderFeed& feed, HeaderStore& store, ReadKind kind, FeedMode mode) {
+  Frame* f = new (feed.opaque) Frame;
+  frame_start(*f, store, kind, mode);
+}
+
 }  // namespace vorahead
 
+using vorahead::FEED_SKIPPING;
+
 int header_read(const char* file_name) {
-  return vorahead::header_read_file(file_name, vorahead::READ_BOTH, vorahead::FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_BOTH, FEED_SKIPPING);
 }
 
 int header_read_labels(const char* file_name) {
-  return vorahead::header_read_file(file_name, vorahead::READ_LABELS, vorahead::FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_LABELS, FEED_SKIPPING);
 }
 
 int header_read_keys(const char* file_name) {
-  return vorahead::header_read_file(file_name, vorahead::READ_KEYS, vorahead::FEED_SKIPPING);
+  return vorahead::header_read_file(file_name, vorahead::READ_KEYS, FEED_SKIPPING);
 }
+
+int header_store_read(HeaderStore* store, const char* file_name, HeaderReadKind kind) {
+  return vorahead::header_read_file(*store, file_name, static_cast<vorahead::ReadKind>(kind),
+                                    FEED_SKIPPING);
+}
+
+void header_store_read_bytes(HeaderStore* store, const void* bytes, size_t length,
+                             HeaderReadKind kind) {
+  HeaderFeed feed;
+  header_feed_start(&feed, store, kind);
+  header_feed(&feed, bytes, length);
+  header_feed_finish(&feed);
+}
+
+void header_feed_start(HeaderFeed* feed, HeaderStore* store, HeaderReadKind kind) {
+  vorahead::header_feed_start_mode(*feed, *store, static_cast<vorahead::ReadKind>(kind),
+                                   FEED_SKIPPING);
+}
+
+void header_feed(HeaderFeed* feed, const void* bytes, size_t length) {
+  if (length == 0) return;
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  vorahead::frame_feed(vorahead::feed_frame(*feed), at, at + length);
+}
+
+void header_feed_finish(HeaderFeed* feed) { vorahead::frame_finish(vorahead::feed_frame(*feed)); }

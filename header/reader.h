@@ -1,13 +1,17 @@
-// The reading frame behind header_read, header_read_labels and header_read_keys.
+// The reading frame behind every read: the named-file readers, reading bytes from memory and
+// the caller's HeaderFeed.
 #ifndef VORAHEAD_HEADER_READER_H
 #define VORAHEAD_HEADER_READER_H
 
+#include "header/header.h"
+
 namespace vorahead {
 
+// The same values as HeaderReadKind, under the names the module's own code uses.
 enum ReadKind : unsigned char {
-  READ_BOTH = 0,    // label-line scanner, then key-directive scanner, combined repeat rule
-  READ_LABELS = 1,  // label-line scanner only, the last line wins
-  READ_KEYS = 2     // key-directive scanner only
+  READ_BOTH = HEADER_READ_BOTH,      // label-line scanner, then key-directive scanner
+  READ_LABELS = HEADER_READ_LABELS,  // label-line scanner only, the last line wins
+  READ_KEYS = HEADER_READ_KEYS       // key-directive scanner only
 };
 
 enum FeedMode : unsigned char {
@@ -16,8 +20,12 @@ enum FeedMode : unsigned char {
 };
 
 // Empties the store, then reads the named file into it. Returns 1 if the file was opened and
-// read to its end, 0 if it could not be opened.
+// read to its end, 0 if it could not be opened (a null name among them).
+int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode);
+// The same on the default store.
 int header_read_file(const char* file_name, ReadKind kind, FeedMode mode);
+// header_feed_start with a feed mode: the tests run both modes through the feed.
+void header_feed_start_mode(HeaderFeed& feed, HeaderStore& store, ReadKind kind, FeedMode mode);
 
 }  // namespace vorahead
 

@@ -44,6 +44,8 @@ uses_tree() {
   if "$root/consumer/list_keys" examples/missing.vor 2>/dev/null; then
     echo "list_keys listed a missing file"; return 1
   fi
+  # The caller-owned store, fed standard input in pieces.
+  "$root/consumer/keys_from_stdin" <examples/spring.vor | diff -u tests/consumer/expected/stdin.txt -
 
   pcdir=$(dirname "$(find "$prefix" -name vorahead.pc)")
   # shellcheck disable=SC2046,SC2086  # pkg-config prints words
@@ -53,13 +55,17 @@ uses_tree() {
   "$root/readme_example" $examples | diff -u "$expected" -
 }
 
-# The README's library example is the consumer's source, word for word.
+# The README's library examples are the consumer's sources, word for word.
+#   readme_example N: the Nth C++ block of the section
 readme_example() {
-  awk '/^## Using the library/ { inside = 1 } inside && /^```cpp/ { code = 1; next }
+  awk -v want="$1" '/^## Using the library/ { inside = 1 } /^## / && !/Using the library/ { inside = 0 }
+       inside && /^```cpp/ { ++n; code = (n == want); next }
        code && /^```/ { exit } code { print }' README.md
 }
-readme_example >"$scratch/example.cpp"
+readme_example 1 >"$scratch/example.cpp"
 diff -u tests/consumer/list_keys.cpp "$scratch/example.cpp"
+readme_example 2 >"$scratch/example2.cpp"
+diff -u tests/consumer/keys_from_stdin.cpp "$scratch/example2.cpp"
 
 echo "-- installed tree"
 mkdir "$scratch/install"
