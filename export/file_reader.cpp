@@ -19,11 +19,13 @@ bool base_name_matches(const std::vector<std::string>& patterns, const std::stri
 }
 
 FileReader::FileReader(const Settings& settings)
-    : store(), feed(), settings_(settings), writer_(settings.format, settings.archives),
+    : store(),
+      feed(),
+      settings_(settings),
+      writer_(settings.format, settings.archives),
       block_(READ_BLOCK) {}
 
-void FileReader::fields_record(const std::string& path, const EntryName* entry,
-                               JobResult& result) {
+void FileReader::fields_record(const std::string& path, const EntryName* entry, JobResult& result) {
   const Record record{&path, entry, nullptr, &store};
   writer_.write(record, decoder_, result.out);
 }
@@ -88,9 +90,14 @@ class MemberRecords : public MemberSink {
   void member_end(MemberEnd end, const std::string& error) override {
     header_feed_finish(&reader_.feed);
     switch (end) {
-      case MemberEnd::READ: reader_.fields_record(path_, &entry_, result_); break;
-      case MemberEnd::FAILED: reader_.error_record(path_, &entry_, error, result_); break;
-      case MemberEnd::ABANDONED: break;  // the archive's own record tells
+      case MemberEnd::READ:
+        reader_.fields_record(path_, &entry_, result_);
+        break;
+      case MemberEnd::FAILED:
+        reader_.error_record(path_, &entry_, error, result_);
+        break;
+      case MemberEnd::ABANDONED:
+        break;  // the archive's own record tells
     }
   }
 
@@ -140,13 +147,17 @@ bool FileReader::read_as_archive(int /*file*/, long /*first*/, const Job& /*job*
 
 void FileReader::read(const Job& job, JobResult& result) {
   switch (job.kind) {
-    case JobKind::FAILED: error_record(job.path, nullptr, error_message(job.error), result); return;
+    case JobKind::FAILED:
+      error_record(job.path, nullptr, error_message(job.error), result);
+      return;
     case JobKind::LIST_FAILED:
       result.failed = true;
-      result.err += "vorahead-export: --files0-from=" + job.path + ": " + error_message(job.error) + '\n';
+      result.err +=
+          "vorahead-export: --files0-from=" + job.path + ": " + error_message(job.error) + '\n';
       return;
     case JobKind::READ:
-    case JobKind::PROBE: break;
+    case JobKind::PROBE:
+      break;
   }
   int error = 0;
   const int file = file_open(job.path, error);

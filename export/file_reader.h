@@ -19,14 +19,14 @@ constexpr std::size_t READ_BLOCK = 64 * 1024;
 
 struct Settings {
   Format format = Format::JSONL;
-  bool archives = false;               // -a
-  std::vector<std::string> includes;   // --include patterns
-  bool recursive = false;              // -r
+  bool archives = false;              // -a
+  std::vector<std::string> includes;  // --include patterns
+  bool recursive = false;             // -r
 };
 
 enum class JobKind {
-  READ,   // a file to read
-  PROBE,  // with -a, a file met in a walk that --include leaves out: read only if an archive
+  READ,        // a file to read
+  PROBE,       // with -a, a file met in a walk that --include leaves out: read only if an archive
   FAILED,      // a name known not to be readable (a folder the walk cannot list); `error` says why
   LIST_FAILED  // the list of --files0-from (`path`) could not be read: a message, no record
 };

@@ -117,11 +117,12 @@ int run(int argc, char** argv) {
     switch (c) {
       case 'f':
         if (!parse_format(optarg, settings.format)) {
-          return usage_error("unknown format '" + std::string(optarg) +
-                             "' (jsonl, csv or tsv)");
+          return usage_error("unknown format '" + std::string(optarg) + "' (jsonl, csv or tsv)");
         }
         break;
-      case 'r': settings.recursive = true; break;
+      case 'r':
+        settings.recursive = true;
+        break;
       case 'j':
         if (!parse_jobs(optarg, jobs)) {
           return usage_error("invalid number of jobs '" + std::string(optarg) + "' (1 to " +
@@ -135,20 +136,31 @@ int run(int argc, char** argv) {
 #else
         return usage_error("--archives: this build cannot read archives (no libarchive)");
 #endif
-      case 'h': write_out(HELP_TEXT, std::strlen(HELP_TEXT)); return STATUS_OK;
-      case OPTION_BOM: bom = true; break;
-      case OPTION_INCLUDE: settings.includes.emplace_back(optarg); break;
-      case OPTION_FILES0_FROM: list = optarg; break;
-      case OPTION_PROGRESS: progress = 1; break;
-      case OPTION_NO_PROGRESS: progress = 0; break;
+      case 'h':
+        write_out(HELP_TEXT, std::strlen(HELP_TEXT));
+        return STATUS_OK;
+      case OPTION_BOM:
+        bom = true;
+        break;
+      case OPTION_INCLUDE:
+        settings.includes.emplace_back(optarg);
+        break;
+      case OPTION_FILES0_FROM:
+        list = optarg;
+        break;
+      case OPTION_PROGRESS:
+        progress = 1;
+        break;
+      case OPTION_NO_PROGRESS:
+        progress = 0;
+        break;
       case OPTION_VERSION: {
         const std::string version = "vorahead-export " VORAHEAD_VERSION "\n";
         write_out(version.data(), version.size());
         return STATUS_OK;
       }
       case ':':
-        return usage_error("option '" + option_text(argv, optind, optopt) +
-                           "' needs an argument");
+        return usage_error("option '" + option_text(argv, optind, optopt) + "' needs an argument");
       default:
         return usage_error("unknown option '" + option_text(argv, optind, optopt) + "'");
     }

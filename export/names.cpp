@@ -9,8 +9,7 @@ namespace {
 constexpr std::size_t LIST_BLOCK = 64 * 1024;
 }  // namespace
 
-NameSource::NameSource(const Settings& settings, std::vector<std::string> paths,
-                       std::string list)
+NameSource::NameSource(const Settings& settings, std::vector<std::string> paths, std::string list)
     : settings_(settings), paths_(std::move(paths)), list_(std::move(list)), walk_(settings) {}
 
 NameSource::~NameSource() {
@@ -96,7 +95,8 @@ bool NameSource::next(Job& job) {
         if (job.kind == JobKind::LIST_FAILED) return true;
         continue;
       }
-      case State::DONE: return false;
+      case State::DONE:
+        return false;
     }
   }
 }

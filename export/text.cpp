@@ -14,6 +14,12 @@ constexpr bool is_trail(unsigned b) {
          (b >= CP932_TRAIL_HIGH_FIRST && b <= CP932_TRAIL_HIGH_LAST);
 }
 
+// Five single bytes have no character in code page 932 proper: 0x80, 0xA0 and 0xFD-0xFF.
+// Windows maps them anyway (to U+0080 and private-use code points, some versions of it only
+// some of them), the C library on Linux does not. They count as not converting on every
+// system, so that every system writes the same catalogue; value_bytes keeps them.
+constexpr bool is_unassigned_single(unsigned b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+
 // Printable ASCII is the same in code page 932 and in UTF-8, and most values are all of it.
 constexpr bool is_plain_ascii(unsigned b) { return b >= 0x20 && b < 0x7F; }
 
@@ -57,8 +63,7 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left, bool& valid)
 
 }  // namespace
 
-bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length,
-                   std::string& out) {
+bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   bool exact = true;
   std::size_t i = 0;
@@ -69,7 +74,7 @@ bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length,
       continue;
     }
     const std::size_t unit = is_lead(p[i]) && i + 1 < length && is_trail(p[i + 1]) ? 2 : 1;
-    if (!decoder.decode(p + i, unit, out)) {
+    if ((unit == 1 && is_unassigned_single(p[i])) || !decoder.decode(p + i, unit, out)) {
       out += REPLACEMENT_UTF8;
       exact = false;
     }
@@ -112,13 +117,27 @@ void append_json_string(const std::string& utf8, std::string& out) {
   for (const char c : utf8) {
     const auto b = static_cast<unsigned char>(c);
     switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (b < 0x20) {
           out += "\\u00";
@@ -149,11 +168,21 @@ void append_csv_cell(const std::string& utf8, std::string& out) {
 void append_tsv_cell(const std::string& utf8, std::string& out) {
   for (const char c : utf8) {
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c; break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
 }

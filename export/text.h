@@ -27,8 +27,7 @@ constexpr const char* REPLACEMENT_UTF8 = "\xEF\xBF\xBD";
 
 // Appends the code page 932 bytes as UTF-8: each character (a byte or a pair, cut as above)
 // that the system does not convert becomes one U+FFFD. True when every character converted.
-bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length,
-                   std::string& out);
+bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length, std::string& out);
 
 // Appends the bytes, which should be UTF-8, with each maximal ill-formed subsequence replaced
 // by one U+FFFD (the usual practice, as Python's "replace" does). True when nothing was

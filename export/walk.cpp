@@ -66,7 +66,8 @@ bool Walk::next(Job& job) {
         if (enter(path, job)) return true;
         continue;
       case EntryKind::LINK_TO_DIRECTORY:
-      case EntryKind::OTHER: continue;
+      case EntryKind::OTHER:
+        continue;
     }
   }
   return false;

@@ -103,16 +103,24 @@ bool list_directory(const std::string& name, std::vector<DirectoryEntry>& entrie
     EntryKind kind = EntryKind::OTHER;
     // The entry's type from the folder itself saves a stat per file where the system gives it.
     switch (entry->d_type) {
-      case DT_REG: kind = EntryKind::FILE; break;
-      case DT_DIR: kind = EntryKind::DIRECTORY; break;
-      case DT_LNK: kind = kind_of_link(prefix + base); break;
+      case DT_REG:
+        kind = EntryKind::FILE;
+        break;
+      case DT_DIR:
+        kind = EntryKind::DIRECTORY;
+        break;
+      case DT_LNK:
+        kind = kind_of_link(prefix + base);
+        break;
       case DT_UNKNOWN: {
         struct stat info {};
         const std::string path = prefix + base;
         kind = lstat(path.c_str(), &info) == 0 ? kind_of_mode(info.st_mode, path) : EntryKind::FILE;
         break;
       }
-      default: kind = EntryKind::OTHER; break;
+      default:
+        kind = EntryKind::OTHER;
+        break;
     }
     entries.push_back({base, kind});
   }
@@ -157,6 +165,13 @@ bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::s
   iconv(state_->handle, nullptr, nullptr, nullptr, nullptr);
   const std::size_t result = iconv(state_->handle, &in, &in_left, &out_next, &out_left);
   if (result == static_cast<std::size_t>(-1) || in_left != 0) return false;
+  // One character in, one character out: bytes that convert only as two characters (a lead
+  // byte the conversion takes for a character by itself, and the byte after it) do not.
+  std::size_t characters = 0;
+  for (const char* p = out; p != out_next; ++p) {
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++characters;
+  }
+  if (characters != 1) return false;
   utf8.append(out, static_cast<std::size_t>(out_next - out));
   return true;
 }

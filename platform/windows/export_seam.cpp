@@ -22,8 +22,8 @@ namespace {
 // UTF-16 from the UTF-8 the program holds; names come from the system, so they convert.
 std::wstring wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring text(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &text[0], n);
   return text;
@@ -209,10 +209,13 @@ Cp932Decoder::~Cp932Decoder() = default;
 bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
   constexpr UINT CODE_PAGE = 932;
   wchar_t text[4];
-  const int n = MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS,
-                                    reinterpret_cast<const char*>(bytes),
-                                    static_cast<int>(length), text, 4);
-  if (n <= 0) return false;
+  const int n =
+      MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
+                          static_cast<int>(length), text, 4);
+  // One character in, one character out (code page 932 holds only the BMP): bytes that
+  // convert only as two characters (a lead byte the system takes for a character by itself,
+  // and the byte after it) do not.
+  if (n != 1) return false;
   char out[16];
   const int m = WideCharToMultiByte(CP_UTF8, 0, text, n, out, sizeof out, nullptr, nullptr);
   if (m <= 0) return false;

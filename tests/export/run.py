@@ -83,6 +83,27 @@ def cp932_units(data):
         i += n
 
 
+# Five single bytes that Python's codec (like Windows) maps to U+0080 and private-use code
+# points, and the C library on Linux does not: the program counts them as not converting on
+# every system.
+UNASSIGNED_SINGLES = {b"\x80", b"\xa0", b"\xfd", b"\xfe", b"\xff"}
+
+
+def expected_text(raw):
+    """The value the program must give for the bytes: each character (cut as the program cuts
+    them) as Python's cp932 decodes it to one character, else U+FFFD."""
+    text = ""
+    for unit in cp932_units(raw):
+        try:
+            decoded = unit.decode("cp932")
+        except UnicodeDecodeError:
+            decoded = ""
+        if len(decoded) != 1 or unit in UNASSIGNED_SINGLES:
+            decoded = "\ufffd"
+        text += decoded
+    return text
+
+
 def check_json_line(line, entries):
     """One JSON Lines record: its keys, in order, and what each must hold."""
     record = json.loads(line, object_pairs_hook=list)
@@ -118,12 +139,7 @@ def check_json_line(line, entries):
             raw = bytes.fromhex(f["value_bytes"])
             if raw.hex() != f["value_bytes"]:
                 fail("value_bytes not lowercase hex: %s" % f["value_bytes"])
-            decoded = ""
-            for unit in cp932_units(raw):
-                try:
-                    decoded += unit.decode("cp932")
-                except UnicodeDecodeError:
-                    decoded += "\ufffd"
+            decoded = expected_text(raw)
             if decoded != f["value"] or "\ufffd" not in decoded:
                 fail("value %r does not match value_bytes %s" % (f["value"], f["value_bytes"]))
     return r
