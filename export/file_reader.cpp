@@ -1,5 +1,6 @@
 #include "export/file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef VORAHEAD_HAVE_ARCHIVES
@@ -12,10 +13,8 @@ bool base_name_matches(const std::vector<std::string>& patterns, const std::stri
   std::size_t start = name.size();
   while (start > 0 && !is_path_separator(name[start - 1]) && name[start - 1] != '/') --start;
   const std::string base = name.substr(start);
-  for (const auto& pattern : patterns) {
-    if (glob_matches(pattern, base)) return true;
-  }
-  return false;
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&base](const std::string& pattern) { return glob_matches(pattern, base); });
 }
 
 FileReader::FileReader(const Settings& settings)
@@ -135,14 +134,6 @@ bool FileReader::read_as_archive(int file, long first, const Job& job, JobResult
   return true;
 }
 
-#else
-
-bool FileReader::read_as_archive(int /*file*/, long /*first*/, const Job& /*job*/,
-                                 JobResult& /*result*/, bool& handled) {
-  handled = false;
-  return true;
-}
-
 #endif
 
 void FileReader::read(const Job& job, JobResult& result) {
@@ -172,7 +163,9 @@ void FileReader::read(const Job& job, JobResult& result) {
     return;
   }
   bool handled = false;
+#ifdef VORAHEAD_HAVE_ARCHIVES
   if (settings_.archives && first > 0) read_as_archive(file, first, job, result, handled);
+#endif
   if (!handled && job.kind == JobKind::READ) feed_rest(file, first, job, result);
   file_close(file);
 }

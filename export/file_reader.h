@@ -15,7 +15,7 @@
 namespace vorahead_export {
 
 // How much of a file is read at a time; the first block is also what the archive test sees.
-constexpr std::size_t READ_BLOCK = 64 * 1024;
+constexpr std::size_t READ_BLOCK = std::size_t{64} * 1024;
 
 struct Settings {
   Format format = Format::JSONL;
@@ -69,7 +69,9 @@ class FileReader {
  private:
   // Reads the rest of an open file after `first` bytes already in the block into the store.
   bool feed_rest(int file, long first, const Job& job, JobResult& result);
+#ifdef VORAHEAD_HAVE_ARCHIVES
   bool read_as_archive(int file, long first, const Job& job, JobResult& result, bool& handled);
+#endif
 
   const Settings& settings_;
   RecordWriter writer_;

@@ -6,7 +6,7 @@ namespace vorahead_export {
 
 namespace {
 // How much of the --files0-from list is read at a time.
-constexpr std::size_t LIST_BLOCK = 64 * 1024;
+constexpr std::size_t LIST_BLOCK = std::size_t{64} * 1024;
 }  // namespace
 
 NameSource::NameSource(const Settings& settings, std::vector<std::string> paths, std::string list)
@@ -58,47 +58,44 @@ bool NameSource::next_listed(std::string& name, Job& job) {
 
 bool NameSource::next(Job& job) {
   for (;;) {
-    if (walking_) {
-      if (walk_.next(job)) return true;
-      walking_ = false;
-    }
-    switch (state_) {
-      case State::PATHS:
-        if (next_path_ < paths_.size()) {
-          if (named(paths_[next_path_++], job)) return true;
-          continue;
-        }
-        state_ = list_.empty() ? State::DONE : State::LIST_OPEN;
-        continue;
-      case State::LIST_OPEN: {
-        int error = 0;
-        list_file_ = list_ == "-" ? file_standard_input() : file_open(list_, error);
-        if (list_file_ == NO_FILE) {
-          state_ = State::DONE;
-          job.path = list_;
-          job.kind = JobKind::LIST_FAILED;
-          job.error = error;
-          return true;
-        }
-        list_block_.resize(LIST_BLOCK);
-        state_ = State::LIST;
-        continue;
-      }
-      case State::LIST: {
-        std::string name;
-        job.kind = JobKind::READ;
-        if (next_listed(name, job)) {
-          if (named(name, job)) return true;
-          continue;
-        }
-        state_ = State::DONE;
-        if (job.kind == JobKind::LIST_FAILED) return true;
-        continue;
-      }
-      case State::DONE:
-        return false;
-    }
+    if (walking_ && walk_.next(job)) return true;
+    walking_ = false;
+    if (state_ == State::DONE) return false;
+    if (step(job)) return true;
   }
+}
+
+bool NameSource::step(Job& job) {
+  switch (state_) {
+    case State::PATHS:
+      if (next_path_ < paths_.size()) return named(paths_[next_path_++], job);
+      state_ = list_.empty() ? State::DONE : State::LIST_OPEN;
+      return false;
+    case State::LIST_OPEN: {
+      int error = 0;
+      list_file_ = list_ == "-" ? file_standard_input() : file_open(list_, error);
+      if (list_file_ == NO_FILE) {
+        state_ = State::DONE;
+        job.path = list_;
+        job.kind = JobKind::LIST_FAILED;
+        job.error = error;
+        return true;
+      }
+      list_block_.resize(LIST_BLOCK);
+      state_ = State::LIST;
+      return false;
+    }
+    case State::LIST: {
+      std::string name;
+      job.kind = JobKind::READ;
+      if (next_listed(name, job)) return named(name, job);
+      state_ = State::DONE;
+      return job.kind == JobKind::LIST_FAILED;
+    }
+    case State::DONE:
+      break;
+  }
+  return false;
 }
 
 }  // namespace vorahead_export

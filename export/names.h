@@ -32,6 +32,8 @@ class NameSource {
   // The next name of the list into `name`; false at its end or on a read error (then `job`
   // holds that).
   bool next_listed(std::string& name, Job& job);
+  // One step of the state machine: true when it gave a job.
+  bool step(Job& job);
   // A named PATH: a walk with -r when it is a folder, else the job to read it.
   bool named(const std::string& name, Job& job);
 

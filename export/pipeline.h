@@ -16,7 +16,7 @@ namespace vorahead_export {
 // Pending jobs a worker: enough to keep every worker busy while the writer waits for a slow one.
 constexpr int WINDOW_PER_WORKER = 8;
 // Standard output is written in pieces of about this size.
-constexpr std::size_t OUTPUT_FLUSH_SIZE = 64 * 1024;
+constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 // The progress line appears once a run has taken this long, and is redrawn this often.
 constexpr auto PROGRESS_DELAY = std::chrono::milliseconds(1000);
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(250);

@@ -26,29 +26,28 @@ constexpr bool is_plain_ascii(unsigned b) { return b >= 0x20 && b < 0x7F; }
 // The length of the well-formed UTF-8 sequence at `p`, or of its maximal ill-formed start (at
 // least 1) with `valid` false. The second byte's range depends on the first, which is what
 // rules out overlong forms, surrogates and code points past U+10FFFF.
+// What may follow the first byte of a sequence: how many bytes, and the second byte's range.
+struct Utf8Lead {
+  std::size_t need;  // 0: the byte cannot begin a sequence of several
+  unsigned second_low;
+  unsigned second_high;
+};
+
+Utf8Lead utf8_lead(unsigned b) {
+  if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
+  if (b >= 0xE0 && b <= 0xEF) return {2, b == 0xE0 ? 0xA0U : 0x80U, b == 0xED ? 0x9FU : 0xBFU};
+  if (b >= 0xF0 && b <= 0xF4) return {3, b == 0xF0 ? 0x90U : 0x80U, b == 0xF4 ? 0x8FU : 0xBFU};
+  return {0, 0, 0};
+}
+
 std::size_t utf8_sequence(const unsigned char* p, std::size_t left, bool& valid) {
-  const unsigned b = p[0];
-  valid = false;
-  std::size_t need = 0;
-  unsigned second_low = 0x80;
-  unsigned second_high = 0xBF;
-  if (b < 0x80) {
-    valid = true;
-    return 1;
-  }
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    if (b == 0xE0) second_low = 0xA0;
-    if (b == 0xED) second_high = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    if (b == 0xF0) second_low = 0x90;
-    if (b == 0xF4) second_high = 0x8F;
-  } else {
-    return 1;
-  }
+  valid = p[0] < 0x80;
+  if (valid) return 1;
+  const Utf8Lead lead = utf8_lead(p[0]);
+  const std::size_t need = lead.need;
+  const unsigned second_low = lead.second_low;
+  const unsigned second_high = lead.second_high;
+  if (need == 0) return 1;
   std::size_t i = 1;
   for (; i <= need; ++i) {
     if (i >= left) return i;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -144,16 +145,19 @@ bool glob_matches(const std::string& pattern, const std::string& name) {
 
 struct Cp932Decoder::State {
   iconv_t handle;
+  bool open;  // iconv_open gives (iconv_t)-1 when the C library has no CP932
 };
 
-Cp932Decoder::Cp932Decoder() : state_(new State{iconv_open("UTF-8", "CP932")}) {}
+Cp932Decoder::Cp932Decoder() : state_(new State{iconv_open("UTF-8", "CP932"), false}) {
+  state_->open = reinterpret_cast<std::intptr_t>(state_->handle) != -1;
+}
 
 Cp932Decoder::~Cp932Decoder() {
-  if (state_->handle != reinterpret_cast<iconv_t>(-1)) iconv_close(state_->handle);
+  if (state_->open) iconv_close(state_->handle);
 }
 
 bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
-  if (state_->handle == reinterpret_cast<iconv_t>(-1)) return false;
+  if (!state_->open) return false;
   // One character of code page 932 is at most a BMP code point: three bytes of UTF-8.
   constexpr std::size_t UTF8_ROOM = 16;
   char out[UTF8_ROOM];
