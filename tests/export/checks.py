@@ -20,6 +20,7 @@ out, and a walk's "\\" is read as "/".
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -127,26 +128,37 @@ def make_collection(work, count):
     return records
 
 
+def archives_supported(command):
+    return subprocess.run(command + ["-a", "--version"], capture_output=True).returncode == 0
+
+
 def check_jobs(command, work):
     records = make_collection(work, 3000)
-    for fmt in ("jsonl", "csv"):
+    runs = [("jsonl", []), ("csv", [])]
+    if archives_supported(command):
+        # The archive fixtures too: their members must come in the same order.
+        shutil.copytree(os.path.join(HERE, "..", "data", "archives"),
+                        os.path.join(work, "archives"))
+        runs.append(("jsonl", ["-a", "archives"]))
+    for fmt, extra in runs:
         outputs = {}
         for jobs in (1, 2, 16):
-            p = subprocess.run(command + ["-f", fmt, "-j", str(jobs), "-r", "many",
+            p = subprocess.run(command + extra + ["-f", fmt, "-j", str(jobs), "-r", "many",
                                           "--files0-from=many.list"],
                                cwd=work, capture_output=True, timeout=TIMEOUT)
             if p.returncode != 1:  # the list names missing files and a folder
                 return "--jobs %d: status %d" % (jobs, p.returncode)
             outputs[jobs] = (p.stdout, p.stderr)
         lines = outputs[1][0].count(b"\n") - (1 if fmt == "csv" else 0)
-        if lines != records:
+        if lines != records and not extra:
             return "%s: %d records, want %d" % (fmt, lines, records)
         for jobs in (2, 16):
             if outputs[jobs] != outputs[1]:
-                return "%s: --jobs %d differs from --jobs 1" % (fmt, jobs)
+                return "%s %s: --jobs %d differs from --jobs 1" % (fmt, extra, jobs)
     if fmt == "csv":
         cases.csv_table(outputs[1][0], False)
-    print("jobs: %d records the same for --jobs 1, 2 and 16, in JSON Lines and CSV" % records)
+    print("jobs: %d records the same for --jobs 1, 2 and 16, in JSON Lines and CSV%s"
+          % (records, ", and with -a" if len(runs) > 2 else ""))
     return None
 
 

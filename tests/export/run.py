@@ -49,6 +49,23 @@ def make_special(root):
     os.mkfifo(os.path.join(special, "fifo.vor"))
 
 
+def make_bad_name_zip(root):
+    """A stored zip whose one member's name is Shift-JIS bytes that do not convert (the
+    unassigned pair 0x85 0x40), without the UTF-8 flag: written with a placeholder of the same
+    length, then patched in the local header and the central directory."""
+    import zipfile
+    path = os.path.join(root, "badname.zip")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as z:
+        info = zipfile.ZipInfo("XXok.vor", date_time=(1996, 4, 1, 12, 0, 0))
+        z.writestr(info, b"*Title 'inside'\r\n")
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.count(b"XXok.vor") != 2:
+        fail("placeholder name not found twice in badname.zip")
+    with open(path, "wb") as f:
+        f.write(data.replace(b"XXok.vor", b"\x85\x40ok.vor"))
+
+
 def options(args):
     """The output format and whether entries are on, as the command line sets them."""
     fmt, entries = "jsonl", False
@@ -264,8 +281,11 @@ def main(argv):
         data = os.path.join(work, "data")
         shutil.copytree(os.path.join(HERE, "data"), data, symlinks=True)
         if archives:
-            shutil.copytree(os.path.join(HERE, "..", "..", "export", "tests", "archives"),
-                            os.path.join(data, "archives"), symlinks=True)
+            # The fixtures without the script that made them, which would be one more record.
+            shutil.copytree(os.path.join(HERE, "..", "data", "archives"),
+                            os.path.join(data, "archives"), symlinks=True,
+                            ignore=shutil.ignore_patterns("*.sh"))
+            make_bad_name_zip(data)
         if not wine:
             make_special(data)
         with open(cases_file, encoding="utf-8") as f:
