@@ -291,7 +291,7 @@ def main(argv):
         with open(cases_file, encoding="utf-8") as f:
             cases = [shlex.split(line) for line in f if line.strip() and not line.startswith("#")]
         for name, status, where, *args in cases:
-            if wine and where == "posix":
+            if (wine and where == "posix") or (not wine and where == "windows"):
                 continue
             try:
                 got, out, err, words = run(command, args, data)
