@@ -115,12 +115,14 @@ void worker(void* context) {
       window.work.wait(window.lock, WORKER_WAIT_MS);
       continue;
     }
-    Slot& slot = window.at(window.claimed++);
+    const unsigned long long number = window.claimed++;
+    Slot& slot = window.at(number);
     window.lock.unlock();
     reader.read(slot.job, slot.result);
     window.lock.lock();
     slot.done = true;
-    window.done.notify_all();
+    // The writer waits for the oldest job alone.
+    if (number == window.written) window.done.notify_all();
   }
   window.lock.unlock();
 }
@@ -166,7 +168,7 @@ void run_jobs(const Settings& settings, NameSource& names, Output& output, int j
       slot.result.clear();
       slot.done = false;
       ++window.filled;
-      window.work.notify_all();
+      window.work.notify_one();
     }
     if (window.written < window.filled && window.at(window.written).done) {
       Slot& slot = window.at(window.written);

@@ -60,22 +60,71 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left, bool& valid)
   return i;
 }
 
+// The systems' conversions know only the standard lead bytes; the reader's rule has these too.
+constexpr bool is_extra_lead(unsigned b) { return b == 0x7F || b == 0x80 || b >= 0xFD; }
+
+std::size_t utf8_characters(const std::string& text, std::size_t from) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// The characters of the value as the reader cuts them, and whether a byte in it may be cut
+// otherwise by the system's conversion (then each character must be converted alone).
+std::size_t count_characters(const unsigned char* p, std::size_t length, bool& plain_ascii,
+                             bool& cut_alike) {
+  plain_ascii = true;
+  cut_alike = true;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++count) {
+    const unsigned b = p[i];
+    if (!is_plain_ascii(b)) plain_ascii = false;
+    if (is_extra_lead(b) || is_unassigned_single(b)) cut_alike = false;
+    i += is_lead(b) && i + 1 < length && is_trail(p[i + 1]) ? 2 : 1;
+  }
+  return count;
+}
+
+// One character: what the system makes of it when that is exactly one character.
+void convert_one(Cp932Decoder& decoder, const unsigned char* p, std::size_t unit, std::string& out,
+                 bool& exact) {
+  const std::size_t before = out.size();
+  if ((unit == 1 && is_unassigned_single(p[0])) || !decoder.decode(p, unit, out) ||
+      utf8_characters(out, before) != 1) {
+    out.resize(before);
+    out += REPLACEMENT_UTF8;
+    exact = false;
+  }
+}
+
 }  // namespace
 
 bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  bool plain_ascii = false;
+  bool cut_alike = false;
+  const std::size_t characters = count_characters(p, length, plain_ascii, cut_alike);
+  if (plain_ascii) {
+    out.append(bytes, length);
+    return true;
+  }
+  // Most values convert whole: one call of the system's conversion instead of one a character.
+  // Where the reader and the conversion cut the bytes alike, the whole is the characters one by
+  // one, as long as each gave one character.
+  const std::size_t before = out.size();
+  if (cut_alike && decoder.decode(p, length, out) && utf8_characters(out, before) == characters) {
+    return true;
+  }
+  out.resize(before);
   bool exact = true;
-  std::size_t i = 0;
-  while (i < length) {
+  for (std::size_t i = 0; i < length;) {
+    const std::size_t unit = is_lead(p[i]) && i + 1 < length && is_trail(p[i + 1]) ? 2 : 1;
     if (is_plain_ascii(p[i])) {
       out += static_cast<char>(p[i]);
-      ++i;
-      continue;
-    }
-    const std::size_t unit = is_lead(p[i]) && i + 1 < length && is_trail(p[i + 1]) ? 2 : 1;
-    if ((unit == 1 && is_unassigned_single(p[i])) || !decoder.decode(p + i, unit, out)) {
-      out += REPLACEMENT_UTF8;
-      exact = false;
+    } else {
+      convert_one(decoder, p + i, unit, out, exact);
     }
     i += unit;
   }

@@ -57,16 +57,16 @@ bool is_path_separator(char c);
 bool glob_matches(const std::string& pattern, const std::string& name);
 
 // ---- text
-// Converts one character of code page 932 (a byte or a lead and trail pair) to UTF-8. One per
-// thread: it holds the conversion's state.
+// Converts code page 932 to UTF-8 through the system's conversion. One per thread: it holds the
+// conversion's state.
 class Cp932Decoder {
  public:
   Cp932Decoder();
   ~Cp932Decoder();
   Cp932Decoder(const Cp932Decoder&) = delete;
   Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-  // Appends the character's UTF-8 to `utf8`; false, and nothing appended, when the system does
-  // not convert it.
+  // Appends the bytes' UTF-8 to `utf8`; false, and nothing appended, when the system does not
+  // convert all of them.
   bool decode(const unsigned char* bytes, std::size_t length, std::string& utf8);
 
  private:
@@ -109,6 +109,7 @@ class WorkerSignal {
   WorkerSignal& operator=(const WorkerSignal&) = delete;
   // Returns when notified, or after about `milliseconds` (spurious wake-ups happen too).
   void wait(WorkerLock& lock, int milliseconds);
+  void notify_one();
   void notify_all();
 
  private:

@@ -158,25 +158,24 @@ Cp932Decoder::~Cp932Decoder() {
 
 bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
   if (!state_->open) return false;
-  // One character of code page 932 is at most a BMP code point: three bytes of UTF-8.
-  constexpr std::size_t UTF8_ROOM = 16;
-  char out[UTF8_ROOM];
+  // A character of code page 932 is at most three bytes of UTF-8, and at least one byte long.
+  constexpr std::size_t UTF8_PER_BYTE = 3;
+  char out[UTF8_PER_BYTE * 256];
   // iconv's interface takes non-const input for historical reasons; it does not write it.
   char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
   std::size_t in_left = length;
-  char* out_next = out;
-  std::size_t out_left = sizeof out;
   iconv(state_->handle, nullptr, nullptr, nullptr, nullptr);
-  const std::size_t result = iconv(state_->handle, &in, &in_left, &out_next, &out_left);
-  if (result == static_cast<std::size_t>(-1) || in_left != 0) return false;
-  // One character in, one character out: bytes that convert only as two characters (a lead
-  // byte the conversion takes for a character by itself, and the byte after it) do not.
-  std::size_t characters = 0;
-  for (const char* p = out; p != out_next; ++p) {
-    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++characters;
+  const std::size_t before = utf8.size();
+  while (in_left > 0) {
+    char* out_next = out;
+    std::size_t out_left = sizeof out;
+    const std::size_t result = iconv(state_->handle, &in, &in_left, &out_next, &out_left);
+    utf8.append(out, static_cast<std::size_t>(out_next - out));
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      utf8.resize(before);
+      return false;
+    }
   }
-  if (characters != 1) return false;
-  utf8.append(out, static_cast<std::size_t>(out_next - out));
   return true;
 }
 
@@ -241,6 +240,7 @@ void WorkerSignal::wait(WorkerLock& lock, int milliseconds) {
   held.release();  // the caller goes on holding it
 }
 
+void WorkerSignal::notify_one() { state_->condition.notify_one(); }
 void WorkerSignal::notify_all() { state_->condition.notify_all(); }
 
 struct WorkerThreads::State {

@@ -208,18 +208,14 @@ Cp932Decoder::~Cp932Decoder() = default;
 
 bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
   constexpr UINT CODE_PAGE = 932;
-  wchar_t text[4];
-  const int n =
-      MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(bytes),
-                          static_cast<int>(length), text, 4);
-  // One character in, one character out (code page 932 holds only the BMP): bytes that
-  // convert only as two characters (a lead byte the system takes for a character by itself,
-  // and the byte after it) do not.
-  if (n != 1) return false;
-  char out[16];
-  const int m = WideCharToMultiByte(CP_UTF8, 0, text, n, out, sizeof out, nullptr, nullptr);
-  if (m <= 0) return false;
-  utf8.append(out, static_cast<std::size_t>(m));
+  if (length == 0) return true;
+  const auto* in = reinterpret_cast<const char*>(bytes);
+  const int n = MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, in, static_cast<int>(length),
+                                    nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring text(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, in, static_cast<int>(length), &text[0], n);
+  utf8 += narrow(text.data(), n);
   return true;
 }
 
@@ -273,6 +269,7 @@ void WorkerSignal::wait(WorkerLock& lock, int milliseconds) {
                             static_cast<DWORD>(milliseconds), 0);
 }
 
+void WorkerSignal::notify_one() { WakeConditionVariable(&state_->condition); }
 void WorkerSignal::notify_all() { WakeAllConditionVariable(&state_->condition); }
 
 namespace {
