@@ -151,7 +151,10 @@ void run_jobs(const Settings& settings, NameSource& names, Output& output, int j
   Window window(settings, jobs);
   const auto size = static_cast<unsigned long long>(window.slots.size());
   WorkerThreads threads;
-  threads.start(jobs, worker, &window);
+  if (threads.start(jobs, worker, &window) == 0) {
+    run_here(settings, names, output);
+    return;
+  }
   window.lock.lock();
   for (;;) {
     // Fill the window; the slot past `filled` belongs to no worker yet.

@@ -117,14 +117,15 @@ class WorkerSignal {
   std::unique_ptr<State> state_;
 };
 
-// Runs `body(context)` on `count` new threads; join() waits for all of them.
+// Runs `body(context)` on `count` new threads; start() returns how many it could start, and
+// join() waits for all of them.
 class WorkerThreads {
  public:
   WorkerThreads();
   ~WorkerThreads();
   WorkerThreads(const WorkerThreads&) = delete;
   WorkerThreads& operator=(const WorkerThreads&) = delete;
-  void start(int count, void (*body)(void*), void* context);
+  int start(int count, void (*body)(void*), void* context);
   void join();
 
  private:

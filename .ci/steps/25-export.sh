@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . .ci/lib.sh
-ci_install cmake g++ make python3 clang-tidy mandoc groff-base libarchive-dev
+ci_install cmake g++ make python3 clang-tidy mandoc groff-base libarchive-dev time
 
 echo "-- clang-tidy on export/"
 lint=build/ci-export-lint

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vorahead_export {
@@ -249,8 +250,13 @@ struct WorkerThreads::State {
 WorkerThreads::WorkerThreads() : state_(new State) {}
 WorkerThreads::~WorkerThreads() { join(); }
 
-void WorkerThreads::start(int count, void (*body)(void*), void* context) {
-  for (int i = 0; i < count; ++i) state_->threads.emplace_back(body, context);
+int WorkerThreads::start(int count, void (*body)(void*), void* context) {
+  try {
+    for (int i = 0; i < count; ++i) state_->threads.emplace_back(body, context);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those started do the work.
+  }
+  return static_cast<int>(state_->threads.size());
 }
 
 void WorkerThreads::join() {

@@ -291,12 +291,13 @@ struct WorkerThreads::State {
 WorkerThreads::WorkerThreads() : state_(new State) {}
 WorkerThreads::~WorkerThreads() { join(); }
 
-void WorkerThreads::start(int count, void (*body)(void*), void* context) {
+int WorkerThreads::start(int count, void (*body)(void*), void* context) {
   state_->start = {body, context};
   for (int i = 0; i < count; ++i) {
     HANDLE thread = CreateThread(nullptr, 0, thread_main, &state_->start, 0, nullptr);
     if (thread != nullptr) state_->threads.push_back(thread);
   }
+  return static_cast<int>(state_->threads.size());
 }
 
 void WorkerThreads::join() {

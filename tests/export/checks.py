@@ -8,6 +8,7 @@
 - jobs: a few thousand generated files (a tree, a list with missing names and a folder) give
   the same bytes for --jobs 1, 2 and 16, in JSON Lines and CSV;
 - pipe: a reader that goes away ends the program soon, quietly, with status 1;
+- memory: ten times the records (the same files named ten times) take no more memory;
 - full: a write error on standard output (/dev/full) gives status 1 and one line;
 - progress: shown with --progress once a run takes more than a second, and cleared; never
   when standard error is no terminal.
@@ -36,6 +37,8 @@ LEADS = list(range(0x7F, 0xA0)) + list(range(0xE0, 0x100))
 TRAILS = list(range(0x40, 0x7F)) + list(range(0x80, 0xFD))
 PAIRS_PER_VALUE = 60  # 120 bytes, within the 127 a value keeps
 TIMEOUT = 300
+# How much more memory ten times the records may take (the allocator's own noise).
+MEMORY_SLACK_KIB = 2048
 
 
 def directive(key, value):
@@ -162,6 +165,37 @@ def check_jobs(command, work):
     return None
 
 
+GNU_TIME = "/usr/bin/time"
+
+
+def peak_kib(command, args, cwd):
+    """The program's peak resident size in KiB, its output thrown away. GNU time measures it:
+    a child of this script would count this script's own size from before its exec."""
+    p = subprocess.run([GNU_TIME, "-f", "%M"] + command + args, cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=TIMEOUT)
+    return int(p.stderr.decode().strip().splitlines()[-1])
+
+
+def check_memory(command, work):
+    if not os.path.exists(GNU_TIME):
+        print("memory: not measured, no %s (Debian package time)" % GNU_TIME)
+        return None
+    # The collection once, and named ten times over through a list: ten times the records must
+    # not take more memory, since records are written as they are done.
+    names = []
+    for root, _, files in os.walk(os.path.join(work, "many")):
+        names += [os.path.relpath(os.path.join(root, f), work) for f in files]
+    with open(os.path.join(work, "ten.list"), "wb") as f:
+        f.write(b"\0".join(n.encode() for n in names * 10))
+    once = peak_kib(command, ["-j", "4", "-r", "many"], work)
+    ten = peak_kib(command, ["-j", "4", "--files0-from=ten.list"], work)
+    if ten - once > MEMORY_SLACK_KIB:
+        return "peak %d KiB for %d records, %d KiB for ten times as many" % (once, len(names), ten)
+    print("memory: peak %d KiB for %d records, %d KiB for ten times as many"
+          % (once, len(names), ten))
+    return None
+
+
 def check_pipe(command, work):
     for jobs in ("1", "8"):
         p = subprocess.Popen(command + ["-j", jobs, "-r", "many", "many", "many"], cwd=work,
@@ -233,7 +267,7 @@ def main(argv):
     command = [os.path.abspath(w) if "/" in w else w for w in argv]
     checks = [check_conversion, check_jobs]
     if not wine:
-        checks += [check_pipe, check_full, check_progress]
+        checks += [check_memory, check_pipe, check_full, check_progress]
     passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="vorahead-export-checks-") as work:
         for check in checks:
