@@ -84,13 +84,17 @@ struct Slot {
 
 // What the writer and the workers share, under `lock`. Job number n sits in slot n % size;
 // numbers below `written` are printed, below `claimed` taken by a worker, below `filled` known.
+// Only the writer changes `filled` and `written`, so it reads them without the lock.
 struct Window {
   explicit Window(const Settings& s, int workers)
-      : settings(s), slots(static_cast<std::size_t>(workers * WINDOW_PER_WORKER)) {}
+      : settings(s),
+        workers(workers),
+        slots(static_cast<std::size_t>(workers * WINDOW_PER_WORKER)) {}
   const Settings& settings;
+  const int workers;
   WorkerLock lock;
-  WorkerSignal work;  // a job was added, or the run ends
-  WorkerSignal done;  // a job was done
+  WorkerSignal work;  // jobs were added, or the run ends
+  WorkerSignal done;  // the oldest job is done
   std::vector<Slot> slots;
   unsigned long long filled = 0;
   unsigned long long claimed = 0;
@@ -105,6 +109,15 @@ constexpr int WRITER_WAIT_MS = 100;
 // Workers wait for a job without a time limit, but look again now and then.
 constexpr int WORKER_WAIT_MS = 1000;
 
+// A worker takes a run of jobs at a time, so that the lock is not taken once a small file, but
+// no more than its share of those waiting, so that every worker has some.
+unsigned long long claim_size(const Window& window) {
+  const unsigned long long waiting = window.filled - window.claimed;
+  const unsigned long long share = waiting / static_cast<unsigned long long>(window.workers);
+  if (share < 1) return 1;
+  return share < CLAIM_MAX ? share : CLAIM_MAX;
+}
+
 void worker(void* context) {
   auto& window = *static_cast<Window*>(context);
   FileReader reader(window.settings);
@@ -115,14 +128,18 @@ void worker(void* context) {
       window.work.wait(window.lock, WORKER_WAIT_MS);
       continue;
     }
-    const unsigned long long number = window.claimed++;
-    Slot& slot = window.at(number);
+    const unsigned long long first = window.claimed;
+    const unsigned long long count = claim_size(window);
+    window.claimed += count;
     window.lock.unlock();
-    reader.read(slot.job, slot.result);
+    for (unsigned long long n = first; n < first + count; ++n) {
+      Slot& slot = window.at(n);
+      reader.read(slot.job, slot.result);
+    }
     window.lock.lock();
-    slot.done = true;
+    for (unsigned long long n = first; n < first + count; ++n) window.at(n).done = true;
     // The writer waits for the oldest job alone.
-    if (number == window.written) window.done.notify_all();
+    if (window.written >= first && window.written < first + count) window.done.notify_all();
   }
   window.lock.unlock();
 }
@@ -157,33 +174,39 @@ void run_jobs(const Settings& settings, NameSource& names, Output& output, int j
   }
   window.lock.lock();
   for (;;) {
-    // Fill the window; the slot past `filled` belongs to no worker yet.
-    while (!window.no_more && window.filled - window.written < size) {
-      Slot& slot = window.at(window.filled);
+    // Print every job done in a row from the oldest.
+    unsigned long long ready = window.written;
+    while (ready < window.filled && window.at(ready).done) ++ready;
+    if (ready > window.written) {
       window.lock.unlock();
-      const bool more = names.next(slot.job);
-      window.lock.lock();
-      if (!more) {
-        window.no_more = true;
-        window.work.notify_all();
-        break;
+      for (unsigned long long n = window.written; n < ready && !output.stopped(); ++n) {
+        output.write(window.at(n).result);
       }
-      slot.result.clear();
-      slot.done = false;
-      ++window.filled;
-      window.work.notify_one();
-    }
-    if (window.written < window.filled && window.at(window.written).done) {
-      Slot& slot = window.at(window.written);
-      window.lock.unlock();
-      output.write(slot.result);
       output.tick(window.filled);
       window.lock.lock();
-      ++window.written;
+      window.written = ready;
       if (output.stopped()) break;
+    }
+    // Fill the window: slots from `filled` on belong to no worker until `filled` moves past them.
+    if (!window.no_more && window.filled - window.written < size) {
+      const unsigned long long room = size - (window.filled - window.written);
+      window.lock.unlock();
+      unsigned long long added = 0;
+      bool more = true;
+      while (added < room && (more = names.next(window.at(window.filled + added).job))) {
+        Slot& slot = window.at(window.filled + added);
+        slot.result.clear();
+        slot.done = false;
+        ++added;
+      }
+      window.lock.lock();
+      window.filled += added;
+      if (!more) window.no_more = true;
+      window.work.notify_all();
       continue;
     }
     if (window.no_more && window.written == window.filled) break;
+    if (ready > window.written || window.at(window.written).done) continue;
     window.done.wait(window.lock, WRITER_WAIT_MS);
     const unsigned long long found = window.filled;
     window.lock.unlock();

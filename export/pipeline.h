@@ -14,7 +14,9 @@
 namespace vorahead_export {
 
 // Pending jobs a worker: enough to keep every worker busy while the writer waits for a slow one.
-constexpr int WINDOW_PER_WORKER = 8;
+constexpr int WINDOW_PER_WORKER = 32;
+// The most jobs a worker takes at once.
+constexpr unsigned long long CLAIM_MAX = 16;
 // Standard output is written in pieces of about this size.
 constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
 // The progress line appears once a run has taken this long, and is redrawn this often.
