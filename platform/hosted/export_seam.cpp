@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <iconv.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -23,7 +26,19 @@
 
 namespace vorahead_export {
 
-void platform_export_start(int& /*argc*/, char**& /*argv*/) { std::signal(SIGPIPE, SIG_IGN); }
+// Each file, and with -a each archive test, allocates and frees blocks of tens of KiB. The C
+// library would hand such blocks back to the system at every free (by mmap and munmap, or by
+// trimming the heap), and with worker threads each of those makes every processor flush its
+// address translations: most of a run's time on many small files. Keeping them is cheap.
+constexpr int KEEP_BLOCKS_BELOW = 4 * 1024 * 1024;
+
+void platform_export_start(int& /*argc*/, char**& /*argv*/) {
+  std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  mallopt(M_MMAP_THRESHOLD, KEEP_BLOCKS_BELOW);
+  mallopt(M_TRIM_THRESHOLD, KEEP_BLOCKS_BELOW);
+#endif
+}
 
 int file_open(const std::string& name, int& error) {
   for (;;) {
