@@ -158,6 +158,44 @@ void run_here(const Settings& settings, NameSource& names, Output& output) {
   }
 }
 
+// The writer's two moves, each entered and left with the lock held.
+// Prints every job done in a row from the oldest; false once writing has stopped.
+bool print_ready(Window& window, Output& output) {
+  unsigned long long ready = window.written;
+  while (ready < window.filled && window.at(ready).done) ++ready;
+  if (ready == window.written) return true;
+  window.lock.unlock();
+  for (unsigned long long n = window.written; n < ready && !output.stopped(); ++n) {
+    output.write(window.at(n).result);
+  }
+  output.tick(window.filled);
+  window.lock.lock();
+  window.written = ready;
+  return !output.stopped();
+}
+
+// Fills the window's free slots with the next jobs; false when there was no room. Slots from
+// `filled` on belong to no worker until `filled` moves past them.
+bool fill(Window& window, NameSource& names) {
+  const auto size = static_cast<unsigned long long>(window.slots.size());
+  if (window.no_more || window.filled - window.written == size) return false;
+  const unsigned long long room = size - (window.filled - window.written);
+  window.lock.unlock();
+  unsigned long long added = 0;
+  bool more = true;
+  while (added < room && (more = names.next(window.at(window.filled + added).job))) {
+    Slot& slot = window.at(window.filled + added);
+    slot.result.clear();
+    slot.done = false;
+    ++added;
+  }
+  window.lock.lock();
+  window.filled += added;
+  if (!more) window.no_more = true;
+  window.work.notify_all();
+  return true;
+}
+
 }  // namespace
 
 void run_jobs(const Settings& settings, NameSource& names, Output& output, int jobs) {
@@ -166,7 +204,6 @@ void run_jobs(const Settings& settings, NameSource& names, Output& output, int j
     return;
   }
   Window window(settings, jobs);
-  const auto size = static_cast<unsigned long long>(window.slots.size());
   WorkerThreads threads;
   if (threads.start(jobs, worker, &window) == 0) {
     run_here(settings, names, output);
@@ -174,39 +211,10 @@ void run_jobs(const Settings& settings, NameSource& names, Output& output, int j
   }
   window.lock.lock();
   for (;;) {
-    // Print every job done in a row from the oldest.
-    unsigned long long ready = window.written;
-    while (ready < window.filled && window.at(ready).done) ++ready;
-    if (ready > window.written) {
-      window.lock.unlock();
-      for (unsigned long long n = window.written; n < ready && !output.stopped(); ++n) {
-        output.write(window.at(n).result);
-      }
-      output.tick(window.filled);
-      window.lock.lock();
-      window.written = ready;
-      if (output.stopped()) break;
-    }
-    // Fill the window: slots from `filled` on belong to no worker until `filled` moves past them.
-    if (!window.no_more && window.filled - window.written < size) {
-      const unsigned long long room = size - (window.filled - window.written);
-      window.lock.unlock();
-      unsigned long long added = 0;
-      bool more = true;
-      while (added < room && (more = names.next(window.at(window.filled + added).job))) {
-        Slot& slot = window.at(window.filled + added);
-        slot.result.clear();
-        slot.done = false;
-        ++added;
-      }
-      window.lock.lock();
-      window.filled += added;
-      if (!more) window.no_more = true;
-      window.work.notify_all();
-      continue;
-    }
+    if (!print_ready(window, output)) break;
+    if (fill(window, names)) continue;
     if (window.no_more && window.written == window.filled) break;
-    if (ready > window.written || window.at(window.written).done) continue;
+    if (window.at(window.written).done) continue;
     window.done.wait(window.lock, WRITER_WAIT_MS);
     const unsigned long long found = window.filled;
     window.lock.unlock();
