@@ -45,7 +45,7 @@ void FileReader::error_record(const std::string& path, const EntryName* entry,
   result.err += '\n';
 }
 
-bool FileReader::feed_rest(int file, long first, const Job& job, JobResult& result) {
+void FileReader::feed_rest(int file, long first, const Job& job, JobResult& result) {
   header_feed_start(&feed, &store, HEADER_READ_BOTH);
   long n = first;
   int error = 0;
@@ -56,10 +56,9 @@ bool FileReader::feed_rest(int file, long first, const Job& job, JobResult& resu
   header_feed_finish(&feed);
   if (n < 0) {
     error_record(job.path, nullptr, error_message(error), result);
-    return false;
+    return;
   }
   fields_record(job.path, nullptr, result);
-  return true;
 }
 
 #ifdef VORAHEAD_HAVE_ARCHIVES
@@ -110,27 +109,23 @@ class MemberRecords : public MemberSink {
 
 }  // namespace
 
-// Gives the first block to the archive test; `handled` false when the file is no archive and
-// is still to be read from where it is.
-bool FileReader::read_as_archive(int file, long first, const Job& job, JobResult& result,
-                                 bool& handled) {
+// Gives the first block to the archive test: true when the file was an archive and its records
+// are made, false when it is none and is still to be read from where it is.
+bool FileReader::read_as_archive(int file, long first, const Job& job, JobResult& result) {
   MemberRecords sink(*this, settings_, job.path, result);
-  const ReadMore more = [this, file](unsigned char* buffer, size_t size, std::string& error) {
+  const ReadMore more = [file](unsigned char* buffer, size_t size, std::string& error) {
     int code = 0;
     const long n = file_read(file, buffer, size, code);
     if (n < 0) error = error_message(code);
     return n;
   };
   std::string error;
-  // The block is given to the archive reader and, for a plain file, to the feed after it: the
-  // reader's `more` writes into buffers of its own, never into this one.
+  // The block goes to the archive test and, for a plain file, to the feed after it: `more`
+  // reads into the archive reader's buffers, never into this one.
   const ArchiveOutcome outcome =
       read_archive(block_.data(), static_cast<size_t>(first), more, sink, error);
-  handled = outcome != ArchiveOutcome::NOT_AN_ARCHIVE;
-  if (outcome == ArchiveOutcome::BROKEN) {
-    error_record(job.path, nullptr, error, result);
-    return false;
-  }
+  if (outcome == ArchiveOutcome::NOT_AN_ARCHIVE) return false;
+  if (outcome == ArchiveOutcome::BROKEN) error_record(job.path, nullptr, error, result);
   return true;
 }
 
@@ -164,7 +159,7 @@ void FileReader::read(const Job& job, JobResult& result) {
   }
   bool handled = false;
 #ifdef VORAHEAD_HAVE_ARCHIVES
-  if (settings_.archives && first > 0) read_as_archive(file, first, job, result, handled);
+  if (settings_.archives && first > 0) handled = read_as_archive(file, first, job, result);
 #endif
   if (!handled && job.kind == JobKind::READ) feed_rest(file, first, job, result);
   file_close(file);

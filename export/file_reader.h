@@ -68,9 +68,9 @@ class FileReader {
 
  private:
   // Reads the rest of an open file after `first` bytes already in the block into the store.
-  bool feed_rest(int file, long first, const Job& job, JobResult& result);
+  void feed_rest(int file, long first, const Job& job, JobResult& result);
 #ifdef VORAHEAD_HAVE_ARCHIVES
-  bool read_as_archive(int file, long first, const Job& job, JobResult& result, bool& handled);
+  bool read_as_archive(int file, long first, const Job& job, JobResult& result);
 #endif
 
   const Settings& settings_;
