@@ -25,10 +25,10 @@ build=build/ci-export
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORAHEAD_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target vorahead-export >/dev/null
+cmake --build "$build" -j4 >/dev/null
 cmake --install "$build" --prefix "$scratch/prefix" --component tools >/dev/null
 program="$scratch/prefix/bin/vorahead-export"
-[ -f "$scratch/prefix/share/man/man1/vorahead-export.1" ]
+[ -f "$scratch/prefix/share/man/man1/vorahead-export.1.gz" ]
 "$program" --version
 
 echo "-- end-to-end cases"
