@@ -9,7 +9,10 @@
 namespace vorahead_export {
 
 Output::Output(bool progress)
-    : progress_(progress), started_(std::chrono::steady_clock::now()), drawn_(started_) {
+    : progress_(progress),
+      interactive_(stdout_is_terminal()),
+      started_(std::chrono::steady_clock::now()),
+      drawn_(started_) {
   buffer_.reserve(2 * OUTPUT_FLUSH_SIZE);
 }
 
@@ -37,6 +40,7 @@ void Output::write(const JobResult& result) {
   ++done_;
   if (result.failed) failed_ = true;
   write(result.out);
+  if (interactive_) flush();
   if (!result.err.empty()) {
     clear_progress();
     write_err(result.err.data(), result.err.size());

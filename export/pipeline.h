@@ -47,6 +47,7 @@ class Output {
   bool stopped_ = false;
   bool failed_ = false;
   bool progress_;
+  bool interactive_;  // standard output is a terminal: each job's records go out at once
   std::size_t progress_width_ = 0;
   unsigned long long done_ = 0;
   std::chrono::steady_clock::time_point started_;

@@ -81,6 +81,7 @@ int write_out(const char* bytes, std::size_t length);
 // Writes to standard error; failures are ignored.
 void write_err(const char* bytes, std::size_t length);
 bool stderr_is_terminal();
+bool stdout_is_terminal();
 
 // ---- threads
 int processor_count();

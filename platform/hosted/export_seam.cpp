@@ -221,6 +221,7 @@ void write_err(const char* bytes, std::size_t length) {
 }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 // ---- threads
 

@@ -241,6 +241,7 @@ void write_err(const char* bytes, std::size_t length) {
 }
 
 bool stderr_is_terminal() { return _isatty(2) != 0; }
+bool stdout_is_terminal() { return _isatty(1) != 0; }
 
 // ---- threads
 
