@@ -186,6 +186,38 @@ la_ssize_t stream_read(struct archive* a, void* data, const void** block) {
   return n;
 }
 
+// The caller's file itself, for the formats that seek, when it can: read with `more`, moved with
+// `seek`; no first block, the reading starts over at the file's start.
+struct SeekableSource {
+  const ReadMore* more;
+  const SeekTo* seek;
+  std::vector<unsigned char> buffer;
+  std::string error;
+};
+
+la_ssize_t seekable_read(struct archive* a, void* data, const void** block) {
+  auto* source = static_cast<SeekableSource*>(data);
+  source->buffer.resize(DATA_BLOCK_SIZE);
+  const long n = (*source->more)(source->buffer.data(), source->buffer.size(), source->error);
+  if (n < 0) {
+    archive_set_error(a, EIO, "%s", source->error.c_str());
+    return ARCHIVE_FATAL;
+  }
+  *block = source->buffer.data();
+  return n;
+}
+
+la_int64_t seekable_seek(struct archive* /*a*/, void* data, la_int64_t offset, int whence) {
+  auto* source = static_cast<SeekableSource*>(data);
+  const long long at = (*source->seek)(offset, whence);
+  return at < 0 ? ARCHIVE_FATAL : at;
+}
+
+la_int64_t seekable_skip(struct archive* /*a*/, void* data, la_int64_t request) {
+  auto* source = static_cast<SeekableSource*>(data);
+  return (*source->seek)(request, SEEK_CUR) < 0 ? 0 : request;
+}
+
 // A temporary file holding the whole archive, for the formats that seek (7z keeps its index at
 // the end); memory stays bounded, the disk holds the copy until the read ends.
 struct Spool {
@@ -459,19 +491,26 @@ ArchiveOutcome read_streamed(StreamSource& source, MemberSink& sink, std::string
   return outcome;
 }
 
-ArchiveOutcome read_spooled(StreamSource& source, MemberSink& sink, std::string& error) {
-  Spool spool;
-  if (!fill_spool(spool, source, error)) return ArchiveOutcome::BROKEN;
+// The formats that seek, on callbacks that read and move either the caller's file or a spool.
+struct SeekingCallbacks {
+  void* data;
+  archive_read_callback* read;
+  archive_seek_callback* seek;
+  archive_skip_callback* skip;
+};
+
+ArchiveOutcome read_seeking(const SeekingCallbacks& callbacks, MemberSink& sink,
+                            std::string& error) {
   const Utf8Locale utf8;
   ArchivePtr a = new_reader(FormatSet::SEVEN_ZIP);
   if (!a) {
     error = "libarchive could not start";
     return ArchiveOutcome::BROKEN;
   }
-  archive_read_set_callback_data(a.get(), &spool);
-  archive_read_set_read_callback(a.get(), spool_read);
-  archive_read_set_seek_callback(a.get(), spool_seek);
-  archive_read_set_skip_callback(a.get(), spool_skip);
+  archive_read_set_callback_data(a.get(), callbacks.data);
+  archive_read_set_read_callback(a.get(), callbacks.read);
+  archive_read_set_seek_callback(a.get(), callbacks.seek);
+  archive_read_set_skip_callback(a.get(), callbacks.skip);
   int opened = ARCHIVE_OK;
   {
     const InLocale in_utf8(utf8);
@@ -482,6 +521,12 @@ ArchiveOutcome read_spooled(StreamSource& source, MemberSink& sink, std::string&
     return ArchiveOutcome::BROKEN;
   }
   return read_members(a.get(), utf8, sink, error);
+}
+
+ArchiveOutcome read_spooled(StreamSource& source, MemberSink& sink, std::string& error) {
+  Spool spool;
+  if (!fill_spool(spool, source, error)) return ArchiveOutcome::BROKEN;
+  return read_seeking({&spool, spool_read, spool_seek, spool_skip}, sink, error);
 }
 
 }  // namespace
@@ -510,13 +555,19 @@ MemberName decode_member_name(const std::wstring& characters, const std::string&
 }
 
 ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, const ReadMore& more,
-                            MemberSink& sink, std::string& error) {
+                            MemberSink& sink, std::string& error, const SeekTo* seek) {
   error.clear();
   if (recognise(first, first_length, FormatSet::PROBE) == Recognition::NO) {
     return ArchiveOutcome::NOT_AN_ARCHIVE;
   }
   StreamSource source{first, first_length, false, &more, {}, {}, false, false};
   if (recognise(first, first_length, FormatSet::SEVEN_ZIP) == Recognition::YES) {
+    // The file itself where it seeks: no copy of a large archive on the disk (or, where the
+    // temporary folder is in memory, in memory).
+    if (seek != nullptr && (*seek)(0, SEEK_SET) == 0) {
+      SeekableSource file{&more, seek, {}, {}};
+      return read_seeking({&file, seekable_read, seekable_seek, seekable_skip}, sink, error);
+    }
     return read_spooled(source, sink, error);
   }
   return read_streamed(source, sink, error);

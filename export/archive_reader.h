@@ -43,6 +43,10 @@ namespace vorahead_export {
 // Reads more of the archive file after its first block: fills up to `size` bytes of `buffer`,
 // returns how many, 0 at the end, -1 on a read error (then `error` holds the reason).
 using ReadMore = std::function<long(unsigned char* buffer, size_t size, std::string& error)>;
+// Moves the archive file's read position, as lseek does (whence SEEK_SET, SEEK_CUR or
+// SEEK_END); returns the new position from the file's start, or -1 when the file cannot seek
+// (a pipe). After a seek, `more` reads from the new position.
+using SeekTo = std::function<long long(long long offset, int whence)>;
 
 struct MemberName {
   std::string utf8;   // the member's name in UTF-8; U+FFFD where bytes did not convert
@@ -74,9 +78,14 @@ enum class ArchiveOutcome { NOT_AN_ARCHIVE, READ, BROKEN };
 // and `more` was never called, so the caller reads the file as a data file from where it is.
 // Cheap for a file that is no archive (it is called for every file with -a). Thread-safe: any
 // number of calls at once on different threads. `more` is not called again once it returned 0
-// or -1. The sink is called on the calling thread, in its locale.
+// or -1, unless `seek` has moved the position since. The sink is called on the calling thread,
+// in its locale.
+//
+// A format that must seek (7z keeps its index at the end) reads the file through `seek` and
+// `more` when `seek` is given and works on the file; otherwise the archive is first copied to
+// a temporary file.
 ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, const ReadMore& more,
-                            MemberSink& sink, std::string& error);
+                            MemberSink& sink, std::string& error, const SeekTo* seek = nullptr);
 
 // Where a name comes from, for the rule at the top of this file.
 enum class NameOrigin {

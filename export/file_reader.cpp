@@ -119,11 +119,15 @@ bool FileReader::read_as_archive(int file, long first, const Job& job, JobResult
     if (n < 0) error = error_message(code);
     return n;
   };
+  // A 7z archive is read from the file itself, which seeks where it is a file on a disk.
+  const SeekTo seek = [file](long long offset, int whence) {
+    return file_seek(file, offset, whence);
+  };
   std::string error;
   // The block goes to the archive test and, for a plain file, to the feed after it: `more`
   // reads into the archive reader's buffers, never into this one.
   const ArchiveOutcome outcome =
-      read_archive(block_.data(), static_cast<size_t>(first), more, sink, error);
+      read_archive(block_.data(), static_cast<size_t>(first), more, sink, error, &seek);
   if (outcome == ArchiveOutcome::NOT_AN_ARCHIVE) return false;
   if (outcome == ArchiveOutcome::BROKEN) error_record(job.path, nullptr, error, result);
   return true;

@@ -7,7 +7,7 @@
 //     began, no member left open at the end, ABANDONED only for the last member and only when
 //     the archive is BROKEN; READ leaves the error empty, BROKEN and FAILED give a reason;
 //   - no block of data is empty or longer than the reader's block, and `more` is not called
-//     again once it has said the end;
+//     again once it has said the end, unless a seek has moved the position since;
 //   - a member's name is non-empty, valid UTF-8, exact or holding a U+FFFD, and with its
 //     stored bytes when exact;
 //   - the feed's store holds marks 0, 1 or 2 only.
@@ -144,9 +144,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ended = n == 0;
     return static_cast<long>(n);
   };
+  // Half the inputs (by their last byte) come from a file that seeks, as a file on a disk does:
+  // 7z then reads through it instead of a copy. A seek makes `more` read again.
+  const bool seekable = size > 0 && (data[size - 1] & 1U) != 0;
+  const vorahead_export::SeekTo seek = [&](long long offset, int whence) -> long long {
+    const long long from = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<long long>(at)
+                                                : static_cast<long long>(size);
+    if (from + offset < 0) return -1;
+    at = std::min(static_cast<std::size_t>(from + offset), size);
+    ended = false;
+    return static_cast<long long>(at);
+  };
   FeedingSink sink;
   std::string error;
-  const ArchiveOutcome outcome = vorahead_export::read_archive(data, first, more, sink, error);
+  const ArchiveOutcome outcome =
+      vorahead_export::read_archive(data, first, more, sink, error, seekable ? &seek : nullptr);
   if (sink.open()) broken("a member left open");
   switch (outcome) {
     case ArchiveOutcome::NOT_AN_ARCHIVE:

@@ -29,6 +29,8 @@ int file_open(const std::string& name, int& error);
 int file_standard_input();
 // Reads up to `size` bytes: how many, 0 at the end, -1 on an error (its errno value in `error`).
 long file_read(int file, unsigned char* buffer, std::size_t size, int& error);
+// Moves the read position as lseek does; the new position, or -1 where the file cannot seek.
+long long file_seek(int file, long long offset, int whence);
 void file_close(int file);
 // The system's message for an errno value; safe on any thread.
 std::string error_message(int error);

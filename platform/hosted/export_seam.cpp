@@ -64,6 +64,10 @@ long file_read(int file, unsigned char* buffer, std::size_t size, int& error) {
   }
 }
 
+long long file_seek(int file, long long offset, int whence) {
+  return static_cast<long long>(lseek(file, static_cast<off_t>(offset), whence));
+}
+
 void file_close(int file) { close(file); }
 
 std::string error_message(int error) {

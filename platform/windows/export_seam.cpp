@@ -90,6 +90,10 @@ long file_read(int file, unsigned char* buffer, std::size_t size, int& error) {
   return n;
 }
 
+long long file_seek(int file, long long offset, int whence) {
+  return _lseeki64(file, offset, whence);
+}
+
 void file_close(int file) { _close(file); }
 
 std::string error_message(int error) {

@@ -86,10 +86,12 @@ struct Reading {
   ArchiveOutcome outcome;
   std::string error;
   int more_calls;
+  int seek_calls;
 };
 
-Reading read_bytes(const std::string& bytes, MemberSink& sink, size_t first_size,
-                   size_t more_size) {
+// With `seekable`, the caller also offers to move the read position, as a file on a disk does.
+Reading read_bytes(const std::string& bytes, MemberSink& sink, size_t first_size, size_t more_size,
+                   bool seekable = false) {
   const size_t first = std::min(first_size, bytes.size());
   size_t at = first;
   int calls = 0;
@@ -100,10 +102,21 @@ Reading read_bytes(const std::string& bytes, MemberSink& sink, size_t first_size
     at += n;
     return static_cast<long>(n);
   };
-  Reading r{ArchiveOutcome::NOT_AN_ARCHIVE, "", 0};
+  int seeks = 0;
+  const vorahead_export::SeekTo seek = [&](long long offset, int whence) -> long long {
+    ++seeks;
+    const long long from = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<long long>(at)
+                                                : static_cast<long long>(bytes.size());
+    if (from + offset < 0) return -1;
+    at = std::min(static_cast<size_t>(from + offset), bytes.size());
+    return static_cast<long long>(at);
+  };
+  Reading r{ArchiveOutcome::NOT_AN_ARCHIVE, "", 0, 0};
   r.outcome = read_archive(reinterpret_cast<const unsigned char*>(bytes.data()), first, more, sink,
-                           r.error);
+                           r.error, seekable ? &seek : nullptr);
   r.more_calls = calls;
+  r.seek_calls = seeks;
   return r;
 }
 
@@ -188,10 +201,15 @@ const ArchiveCase kArchiveCases[] = {
      {{"\xE8\xA1\xA8.vor", "\x95\x5C.vor", true, "members/third.vor", MemberEnd::READ}}},
 };
 
-void check_case(const ArchiveCase& c, size_t first_size, size_t more_size) {
-  SCOPED_TRACE(std::string(c.fixture) + ", first block " + std::to_string(first_size));
+void check_case(const ArchiveCase& c, size_t first_size, size_t more_size, bool seekable = false) {
+  SCOPED_TRACE(std::string(c.fixture) + ", first block " + std::to_string(first_size) +
+               (seekable ? ", seekable" : ""));
   CollectingSink sink;
-  const Reading r = read_bytes(file_bytes(kArchives / c.fixture), sink, first_size, more_size);
+  const Reading r =
+      read_bytes(file_bytes(kArchives / c.fixture), sink, first_size, more_size, seekable);
+  // Only the formats that must seek use it: 7z reads the file itself, not a copy.
+  const bool seven_zip = std::string(c.fixture).find(".7z") != std::string::npos;
+  EXPECT_EQ(r.seek_calls > 0, seekable && seven_zip);
   EXPECT_EQ(r.outcome, c.outcome);
   EXPECT_EQ(r.error.empty(), c.outcome != ArchiveOutcome::BROKEN) << r.error;
   EXPECT_EQ(MB_CUR_MAX, 1U) << "the caller's locale changed";
@@ -220,6 +238,14 @@ TEST(ArchiveReader, FixturesWithTheFirstBlockWhole) {
 // A first block shorter than the archive, and the rest in small pieces.
 TEST(ArchiveReader, FixturesInSmallPieces) {
   for (const ArchiveCase& c : kArchiveCases) check_case(c, 1024, 100);
+}
+
+// A caller whose file can seek: the same members, and no copy for the formats that seek.
+TEST(ArchiveReader, FixturesFromASeekableFile) {
+  for (const ArchiveCase& c : kArchiveCases) {
+    check_case(c, kBlock, kBlock, true);
+    check_case(c, 1024, 100, true);
+  }
 }
 
 TEST(ArchiveReader, FailedMembersAndBrokenArchivesCarryLibarchivesMessage) {
