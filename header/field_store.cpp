@@ -114,6 +114,7 @@ struct FieldIndex {
   int label_length[FIELD_COUNT];
   unsigned short keys_by_first[256];
   unsigned short labels_by_first[256];
+  unsigned short labels_by_second[256];  // the fields whose label's second byte it is
 };
 
 constexpr FieldIndex field_index() {
@@ -128,6 +129,7 @@ constexpr FieldIndex field_index() {
     t.keys_by_first[first] |= bit;
     if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
     t.labels_by_first[static_cast<unsigned char>(label[0])] |= bit;
+    t.labels_by_second[static_cast<unsigned char>(label[1])] |= bit;
   }
   return t;
 }
@@ -158,7 +160,9 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 }
 
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
-  if (k == 0) rows &= FIELD_INDEX.labels_by_first[p & 0xFF];
+  // A label's first character is its first two bytes: two lookups decide it.
+  if (k == 0)
+    return rows & FIELD_INDEX.labels_by_first[p & 0xFF] & FIELD_INDEX.labels_by_second[b & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);

@@ -52,7 +52,7 @@ void label_line_store(const LabelLineScanner& scanner);
 inline bool label_line_is_end(unsigned b) { return b == BYTE_LF || b == BYTE_CR; }
 
 // Single bytes that may stand anywhere before the colon.
-inline bool label_line_is_filler(unsigned b) {
+constexpr bool label_line_is_filler(unsigned b) {
   return b == BYTE_TAB || b == BYTE_LF || b == BYTE_CR || b == BYTE_SPACE || b == '!' || b == ';';
 }
 
