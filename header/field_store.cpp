@@ -113,8 +113,6 @@ struct FieldIndex {
   int key_length[FIELD_COUNT];
   int label_length[FIELD_COUNT];
   unsigned short keys_by_first[256];
-  unsigned short labels_by_first[256];
-  unsigned short labels_by_second[256];  // the fields whose label's second byte it is
 };
 
 constexpr FieldIndex field_index() {
@@ -128,13 +126,21 @@ constexpr FieldIndex field_index() {
     const unsigned first = static_cast<unsigned char>(key[0]);
     t.keys_by_first[first] |= bit;
     if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
-    t.labels_by_first[static_cast<unsigned char>(label[0])] |= bit;
-    t.labels_by_second[static_cast<unsigned char>(label[1])] |= bit;
   }
   return t;
 }
 
 constexpr FieldIndex FIELD_INDEX = field_index();
+
+constexpr LabelFirstBytes label_first_bytes() {
+  LabelFirstBytes t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const auto bit = static_cast<unsigned short>(1U << i);
+    t.first[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |= bit;
+    t.second[static_cast<unsigned char>(FIELD_TABLE[i].label[1])] |= bit;
+  }
+  return t;
+}
 
 // The first of the rows, in table order, whose length is `length`; -1 if none.
 int first_of_length(unsigned rows, const int* lengths, int length) {
@@ -145,6 +151,8 @@ int first_of_length(unsigned rows, const int* lengths, int length) {
 }
 
 }  // namespace
+
+const LabelFirstBytes FIELD_LABEL_FIRST_BYTES = label_first_bytes();
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
@@ -161,8 +169,7 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
   // A label's first character is its first two bytes: two lookups decide it.
-  if (k == 0)
-    return rows & FIELD_INDEX.labels_by_first[p & 0xFF] & FIELD_INDEX.labels_by_second[b & 0xFF];
+  if (k == 0) return rows & field_label_first_rows(p, b);
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);

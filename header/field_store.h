@@ -12,6 +12,19 @@ constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
 unsigned field_key_rows(unsigned rows, int k, unsigned c);
 // Of the given fields, those whose label has the pair (p, b) at byte position k.
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
+// For every byte, the fields whose label's first byte and whose label's second byte it is, one
+// bit a field: together, the fields whose label begins with a given character, looked up
+// inline where the search asks that of every line that may be a label line.
+struct LabelFirstBytes {
+  unsigned short first[256];
+  unsigned short second[256];
+};
+extern const LabelFirstBytes FIELD_LABEL_FIRST_BYTES;
+
+inline unsigned field_label_first_rows(unsigned p, unsigned b) {
+  return FIELD_LABEL_FIRST_BYTES.first[p & 0xFF] & FIELD_LABEL_FIRST_BYTES.second[b & 0xFF];
+}
+
 // The first field in table order, of the given ones, whose key (or label) is `length` bytes
 // long; -1 if none. With the rows a name or label has kept, character by character, that is
 // the field whose key (or label) it is.

@@ -92,8 +92,7 @@ VORAHEAD_API int header_store_get_value(const HeaderStore* store, int index, int
 // Empties the store and reads the named file into it by the rules of `kind`, as header_read
 // does: 1 if the file was opened and read to its end, 0 if it could not be opened (a null name
 // among them).
-VORAHEAD_API int header_store_read(HeaderStore* store, const char* file_name,
-                                   HeaderReadKind kind);
+VORAHEAD_API int header_store_read(HeaderStore* store, const char* file_name, HeaderReadKind kind);
 // Empties the store and reads a whole file's bytes from memory, with the same stream rules as a
 // named file: every CR dropped, Ctrl-Z ends the stream, what is unfinished at the end dropped.
 // `bytes` may be null when `length` is 0.

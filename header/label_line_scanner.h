@@ -60,21 +60,33 @@ inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
   return p == FULL_WIDTH_LEAD && b == trail;
 }
 
-// True if the line that starts at `at` can still be a label line: past the filler bytes that
-// may open it comes a double-byte character that is the colon, a full-width space, or the start
-// of some field's label. Any other first character leaves the line in LINE_SKIP, or with a
-// label no field's label starts with, so it can store nothing. Where what follows is not known
-// (the block ends, or a CR stands inside the pair) the line counts as one that can. A line that
+// True if a line whose first byte past its fillers is at `at` (before `end`) can still be a
+// label line: it begins with a double-byte character that is the colon, a full-width space, or
+// the start of some field's label. Any other first character leaves the line in LINE_SKIP, or
+// with a label no field's label starts with, so it can store nothing. Where the pair is not
+// known (the piece ends, or a CR stands inside it) the line counts as one that can.
+// The same for the pair (p, b), worked out without a branch: the search asks it of many lines
+// whose answer it cannot foresee.
+inline bool label_line_pair_may_begin(unsigned p, unsigned b) {
+  const bool full_width =
+      (p == FULL_WIDTH_LEAD) & ((b == FULL_WIDTH_COLON_TRAIL) | (b == FULL_WIDTH_SPACE_TRAIL));
+  // The tracker's table says lead and trail without comparisons.
+  const bool lead = SJIS_TRANSITIONS.next[0][p & 0xFF] == SJIS_LEAD;
+  const bool trail = SJIS_TRANSITIONS.next[1][b & 0xFF] == SJIS_TRAIL;
+  return lead & (!trail | full_width | (field_label_first_rows(p, b) != 0));
+}
+
+inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
+  if (at + 1 == end) return sjis_is_lead(*at);
+  return label_line_pair_may_begin(at[0], at[1]);
+}
+
+// The same for a line that starts at `at`, past the filler bytes that may open it. A line that
 // ends among its fillers counts as one that cannot: its line end speaks for the next line, and
-// so no byte is looked at twice.
+// so no byte is looked at twice. A piece that ends among them counts as one that can.
 inline bool label_line_may_start(const unsigned char* at, const unsigned char* end) {
   while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
-  if (at == end) return true;
-  if (!sjis_is_lead(*at)) return false;
-  if (at + 1 == end || !sjis_is_trail(at[1])) return true;
-  return label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL) ||
-         label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL) ||
-         field_label_rows(FIELD_ALL_ROWS, 0, at[0], at[1]) != 0;
+  return at == end || label_line_may_begin(at, end);
 }
 
 inline void label_line_empty(LabelLineScanner& s) {

@@ -204,16 +204,22 @@ struct Avx2 {
                           _mm256_setzero_si256());
     return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
   }
+  // Adding 1 without wrapping sets the top bit of 0x7F and keeps it on every byte above.
   VORAHEAD_AVX2 static unsigned maybe_leads(Vector bytes) {
-    const Vector del = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(0x7F));
-    return static_cast<unsigned>(_mm256_movemask_epi8(bytes) | _mm256_movemask_epi8(del));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_adds_epu8(bytes, _mm256_set1_epi8(1))));
+  }
+  // The line-end class is bit 3: four places up, it is each byte's top bit.
+  VORAHEAD_AVX2 static unsigned line_ends(Vector classes) {
+    static_assert(CLASS_LF == 0x08, "the shift below moves bit 3 to bit 7");
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 4)));
   }
   VORAHEAD_AVX2 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                           bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
     if (!lines) return {any(c, classes), 0, 0, 0};
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes)};
+    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes)};
   }
 };
 #endif
@@ -272,10 +278,17 @@ inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
   const bool carried =
       __builtin_add_overflow(m.fillers, (m.line_ends << 1) | (carry ? 1 : 0), &sum);
   carry = carried || (m.line_ends >> (STOP_WINDOW - 1)) != 0;
-  WindowBits may = 0;
-  for (WindowBits firsts = sum & ~m.fillers & m.maybe_leads; firsts != 0; firsts &= firsts - 1) {
-    const int i = __builtin_ctzll(firsts);
-    if (label_line_may_start(base + i, end)) may |= 1ULL << i;
+  static_cast<void>(end);
+  // Mostly a window holds at most one such first byte, and whether it does cannot be foreseen,
+  // nor what the byte says: the first is looked at without a branch (at the window's last byte
+  // when there is none), any further one in a loop.
+  WindowBits firsts = sum & ~m.fillers & m.maybe_leads;
+  const int i = __builtin_ctzll(firsts | 1ULL << (STOP_WINDOW - 1));
+  WindowBits may = firsts & static_cast<WindowBits>(label_line_pair_may_begin(base[i], base[i + 1]))
+                                << i;
+  for (firsts &= firsts - 1; firsts != 0; firsts &= firsts - 1) {
+    const int k = __builtin_ctzll(firsts);
+    may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
   }
   return may;
 }
@@ -331,6 +344,37 @@ inline const unsigned char* kept_window_stop(StopCursor& c, const unsigned char*
   return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
 }
 
+// The search from window to window, from `at` (a window's start) for a search that began at
+// `from`; LINES: with the line rule, `carry` as line_starts takes it.
+template <class V, bool LINES>
+inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
+                                           const unsigned char* from, unsigned char classes,
+                                           bool carry, const StopSet& set) {
+  StopWindow& w = c.window;
+  // A window is searched only with a byte after it, for the pair test of the line rule.
+  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
+    LineBits m;
+    const WindowBits stops = window_bits<V>(at, classes, LINES, m);
+    const WindowBits starts = LINES ? line_starts(m, at, c.end, carry) : 0;
+    if ((stops | starts) == 0) continue;
+    const unsigned char* stop = first_stop(at, stops, starts, from);
+    if (stop == nullptr) continue;
+    w.base = at;
+    w.has_classes = 0;
+    w.has_lines = LINES;
+    w.line_starts = starts;
+    w.carry_out = carry;
+    return stop;
+  }
+  // The last bytes one at a time, from the line end whose fillers run into them, if any.
+  if (LINES && carry) {
+    const unsigned char* line = at - 1;
+    while (line >= from && *line != BYTE_LF) --line;
+    if (line >= from) at = line;
+  }
+  return find_stop_bytewise(at, c.end, set);
+}
+
 template <class V>
 inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned char* at,
                                                  const StopSet& set) {
@@ -346,28 +390,8 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
     carry = w.carry_out;
     at = w.base + STOP_WINDOW;
   }
-  // A window is searched only with a byte after it, for the pair test of the line rule.
-  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
-    LineBits m;
-    const WindowBits stops = window_bits<V>(at, classes, lines, m);
-    const WindowBits starts = lines ? line_starts(m, at, c.end, carry) : 0;
-    if ((stops | starts) == 0) continue;
-    const unsigned char* stop = first_stop(at, stops, starts, from);
-    if (stop == nullptr) continue;
-    w.base = at;
-    w.has_classes = 0;
-    w.has_lines = lines;
-    w.line_starts = starts;
-    w.carry_out = carry;
-    return stop;
-  }
-  // The last bytes one at a time, from the line end whose fillers run into them, if any.
-  if (lines && carry) {
-    const unsigned char* line = at - 1;
-    while (line >= from && *line != BYTE_LF) --line;
-    if (line >= from) at = line;
-  }
-  return find_stop_bytewise(at, c.end, set);
+  return lines ? search_windows<V, true>(c, at, from, classes, carry, set)
+               : search_windows<V, false>(c, at, from, classes, carry, set);
 }
 
 // The searches of each kind, with everything they call made part of them.
