@@ -2,7 +2,7 @@
 # Times vorahead with hyperfine and prints the medians and their ratios, from the same run:
 #   (a) one 64 MiB file of each data kind (music, text, directives; see bench/vora_data.h)
 #       against `cat FILE >/dev/null` and `LC_ALL=C grep -a -c -e '*' -e <full-width colon>`;
-#   (b) 10,000 files of 8 KiB, the three kinds in turn, all named on one command line, against
+#   (b) 10,000 files of 8 KiB of each kind, all named on one command line, against
 #       bench/vorahead_read_loop (open, fstat, read to the end, close; nothing printed), and,
 #       where the build has vorahead-export, `vorahead-export --jobs=1` and its default jobs;
 #   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
@@ -36,12 +36,12 @@ export_tool=$(find "$build" -maxdepth 3 -type f -name vorahead-export -perm -u+x
 kinds="music text directives"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-mkdir "$data/many" "$data/memory"
+mkdir "$data/memory"
 for kind in $kinds; do
-  mkdir "$data/$kind"
+  mkdir "$data/$kind" "$data/many-$kind"
   "$gen" one "$data/$kind" $((64 * 1024 * 1024)) "$kind"
+  "$gen" many "$data/many-$kind" 10000 8192 "$kind"
 done
-"$gen" many "$data/many" 10000 8192 mixed
 
 # The grep counts the lines holding an asterisk or the full-width colon (0x81 0x46). hyperfine
 # takes only UTF-8 arguments, so the colon's bytes are written as bash escapes.
@@ -78,17 +78,20 @@ for kind in $kinds; do
 done
 
 # Ten thousand short names fit on one command line: (b) is one invocation of each program.
-many_files=$(cd "$data/many" && printf '%s ' *.vor)
-many_commands=(vorahead "$tool $many_files" loop "$loop $many_files")
-if [ -n "$export_tool" ]; then
-  if (cd "$data/many" && "$export_tool" --jobs=1 $many_files >/dev/null); then
-    many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files")
-  else
-    echo "compare.sh: $export_tool failed on the files; not timed" >&2
-    export_tool=
+declare -A many
+for kind in $kinds; do
+  many_files=$(cd "$data/many-$kind" && printf '%s ' *.vor)
+  many_commands=(vorahead "$tool $many_files" loop "$loop $many_files")
+  if [ -n "$export_tool" ]; then
+    if (cd "$data/many-$kind" && "$export_tool" --jobs=1 $many_files >/dev/null); then
+      many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files")
+    else
+      echo "compare.sh: $export_tool failed on the files; not timed" >&2
+      export_tool=
+    fi
   fi
-fi
-many=$(time_commands many "$data/many" "${many_commands[@]}")
+  many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" "${many_commands[@]}")
+done
 
 echo
 echo "(a) one 64 MiB file; medians (ms) and ratios, same run:"
@@ -103,18 +106,28 @@ done
 
 echo
 echo "(b) 10000 files of 8 KiB; medians (ms) and ratios, same run:"
-awk -v v="$(median vorahead "$many")" -v l="$(median loop "$many")" 'BEGIN {
-  printf "%-36s %10.2f\n%-36s %10.2f\n%-36s %10.3f\n", "vorahead", v * 1000, "read loop", l * 1000,
-    "vorahead/read loop", v / l
-}'
 if [ -n "$export_tool" ]; then
-  awk -v v="$(median vorahead "$many")" -v e1="$(median export_1 "$many")" \
-    -v e="$(median export "$many")" -v cpus="$(nproc)" 'BEGIN {
-    printf "%-36s %10.2f\n%-36s %10.2f\n", "vorahead-export --jobs=1", e1 * 1000,
-      "vorahead-export (default jobs, " cpus " cpus)", e * 1000
-    printf "%-36s %10.3f\n%-36s %10.3f\n", "export --jobs=1/vorahead", e1 / v,
-      "export --jobs=1/default jobs", e1 / e
-  }'
+  printf '%-12s %10s %10s %14s %10s %10s %16s %18s\n' kind vorahead loop vorahead/loop \
+    export-j1 export "export-j1/vorahead" "export-j1/export"
+else
+  printf '%-12s %10s %10s %14s\n' kind vorahead loop vorahead/loop
+fi
+for kind in $kinds; do
+  r=${many[$kind]}
+  if [ -n "$export_tool" ]; then
+    awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" \
+      -v e1="$(median export_1 "$r")" -v e="$(median export "$r")" 'BEGIN {
+      printf "%-12s %10.2f %10.2f %14.3f %10.2f %10.2f %16.3f %18.3f\n", k, v * 1000, l * 1000,
+        v / l, e1 * 1000, e * 1000, e1 / v, e1 / e
+    }'
+  else
+    awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {
+      printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
+    }'
+  fi
+done
+if [ -n "$export_tool" ]; then
+  echo "(vorahead-export: $export_tool; default jobs on $(nproc) processors)"
 else
   echo "(no vorahead-export in $build)"
 fi

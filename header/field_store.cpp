@@ -113,6 +113,7 @@ struct FieldIndex {
   int key_length[FIELD_COUNT];
   int label_length[FIELD_COUNT];
   unsigned short keys_by_first[256];
+  unsigned short keys_by_second[256];  // the same for the key's second character
 };
 
 constexpr FieldIndex field_index() {
@@ -126,6 +127,11 @@ constexpr FieldIndex field_index() {
     const unsigned first = static_cast<unsigned char>(key[0]);
     t.keys_by_first[first] |= bit;
     if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
+    if (first >= 'a' && first <= 'z') t.keys_by_first[first - 'a' + 'A'] |= bit;
+    const unsigned second = static_cast<unsigned char>(key[1]);
+    t.keys_by_second[second] |= bit;
+    if (second >= 'A' && second <= 'Z') t.keys_by_second[second - 'A' + 'a'] |= bit;
+    if (second >= 'a' && second <= 'z') t.keys_by_second[second - 'a' + 'A'] |= bit;
   }
   return t;
 }
@@ -156,6 +162,7 @@ const LabelFirstBytes FIELD_LABEL_FIRST_BYTES = label_first_bytes();
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
+  if (k == 1) return rows & FIELD_INDEX.keys_by_second[c & 0xFF];
   unsigned kept = 0;
   const unsigned folded = fold_ascii(c);
   for (unsigned r = rows; r != 0; r &= r - 1) {

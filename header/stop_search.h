@@ -375,12 +375,11 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
   return find_stop_bytewise(at, c.end, set);
 }
 
+// `classes`: the set's, not 0.
 template <class V>
 inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned char* at,
-                                                 const StopSet& set) {
+                                                 unsigned char classes, const StopSet& set) {
   const unsigned char* const from = at;
-  const unsigned char classes = stop_set_classes(set);
-  if (classes == 0) return find_stop_bytewise(at, c.end, set);
   const bool lines = set.label_lines;
   StopWindow& w = c.window;
   bool carry = false;
@@ -397,14 +396,15 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
 // The searches of each kind, with everything they call made part of them.
 __attribute__((flatten)) inline const unsigned char* find_stop_sse2(StopCursor& c,
                                                                     const unsigned char* at,
+                                                                    unsigned char classes,
                                                                     const StopSet& set) {
-  return find_stop_in_windows<Sse2>(c, at, set);
+  return find_stop_in_windows<Sse2>(c, at, classes, set);
 }
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 VORAHEAD_AVX2 __attribute__((flatten)) inline const unsigned char* find_stop_avx2(
-    StopCursor& c, const unsigned char* at, const StopSet& set) {
-  return find_stop_in_windows<Avx2>(c, at, set);
+    StopCursor& c, const unsigned char* at, unsigned char classes, const StopSet& set) {
+  return find_stop_in_windows<Avx2>(c, at, classes, set);
 }
 #endif
 
@@ -417,11 +417,31 @@ inline VectorKind best_vector_kind() {
 }
 
 // find_stop over the cursor's piece, from `at`.
+// The kept window's answer from the bits it has, if it holds `at` and has the bits the set
+// needs; null otherwise, or if the stop is not in it. After a stop the next one is often in the
+// same window: then no vectors are needed, nor a call.
+inline const unsigned char* kept_window_known_stop(const StopCursor& c, const unsigned char* at,
+                                                   unsigned char classes, bool lines) {
+  const StopWindow& w = c.window;
+  if (w.base == nullptr || at < w.base || at - w.base >= STOP_WINDOW) return nullptr;
+  if ((classes & ~w.has_classes) != 0 || (lines && !w.has_lines)) return nullptr;
+  WindowBits stops = 0;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+    if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
+  }
+  stops &= ~0ULL << (at - w.base);
+  return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
+}
+
 inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
+  const unsigned char classes = stop_set_classes(set);
+  if (classes == 0) return find_stop_bytewise(at, c.end, set);
+  const unsigned char* known = kept_window_known_stop(c, at, classes, set.label_lines);
+  if (known != nullptr) return known;
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
-  if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, set);
+  if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
 #endif
-  return find_stop_sse2(c, at, set);
+  return find_stop_sse2(c, at, classes, set);
 }
 
 // find_stop with the vectors of the given kind; the tests run each kind this machine has.
