@@ -278,7 +278,6 @@ inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
   const bool carried =
       __builtin_add_overflow(m.fillers, (m.line_ends << 1) | (carry ? 1 : 0), &sum);
   carry = carried || (m.line_ends >> (STOP_WINDOW - 1)) != 0;
-  static_cast<void>(end);
   // Mostly a window holds at most one such first byte, and whether it does cannot be foreseen,
   // nor what the byte says: the first is looked at without a branch (at the window's last byte
   // when there is none), any further one in a loop.
@@ -289,6 +288,11 @@ inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
   for (firsts &= firsts - 1; firsts != 0; firsts &= firsts - 1) {
     const int k = __builtin_ctzll(firsts);
     may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
+  }
+  // Those the quick test lets through, the whole test decides.
+  for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
+    const int k = __builtin_ctzll(maybe);
+    if (!label_line_may_begin(base + k, end)) may &= ~(1ULL << k);
   }
   return may;
 }
