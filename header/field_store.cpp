@@ -138,12 +138,13 @@ constexpr FieldIndex field_index() {
 
 constexpr FieldIndex FIELD_INDEX = field_index();
 
-constexpr LabelFirstBytes label_first_bytes() {
-  LabelFirstBytes t{};
+constexpr LabelBytes label_bytes() {
+  LabelBytes t{};
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const auto bit = static_cast<unsigned short>(1U << i);
-    t.first[static_cast<unsigned char>(FIELD_TABLE[i].label[0])] |= bit;
-    t.second[static_cast<unsigned char>(FIELD_TABLE[i].label[1])] |= bit;
+    const char* label = FIELD_TABLE[i].label;
+    for (int k = 0; k < LABEL_BYTES_INDEXED && label[k] != '\0'; ++k)
+      t.at[k][static_cast<unsigned char>(label[k])] |= bit;
   }
   return t;
 }
@@ -158,7 +159,7 @@ int first_of_length(unsigned rows, const int* lengths, int length) {
 
 }  // namespace
 
-const LabelFirstBytes FIELD_LABEL_FIRST_BYTES = label_first_bytes();
+const LabelBytes FIELD_LABEL_BYTES = label_bytes();
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
@@ -175,8 +176,9 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 }
 
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
-  // A label's first character is its first two bytes: two lookups decide it.
-  if (k == 0) return rows & field_label_first_rows(p, b);
+  // A label's first characters: two lookups decide each.
+  if (k + 1 < LABEL_BYTES_INDEXED)
+    return rows & FIELD_LABEL_BYTES.at[k][p & 0xFF] & FIELD_LABEL_BYTES.at[k + 1][b & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);
