@@ -15,6 +15,8 @@
 //     the one header_read_labels ends with, and a label line never stores an empty value;
 //   - carriage returns anywhere, and everything from the first Ctrl-Z on, make no difference:
 //     the same bytes without them give the same stores;
+//   - a caller-owned store read from the bytes in memory, or fed the bytes in pieces cut at
+//     places drawn from the input itself, on both feed paths, holds what the named file gave;
 //   - the stop search, searching the input again and again from where it last stopped as the
 //     reader does, stops where the byte-by-byte rule does, for each stop set the scanners use.
 #include <fcntl.h>
@@ -212,6 +214,42 @@ void check_stop_search(const unsigned char* data, std::size_t size) {
   }
 }
 
+bool same_as_store(const Store& a, const HeaderStore& b, int i) {
+  return a.mark[i] == b.mark[i] && std::strcmp(a.text[i], b.text[i]) == 0;
+}
+
+// The cuts come from a small generator seeded by the input, so a kept input replays the same
+// pieces; lengths 0 to 63, so pieces end inside characters, names and quotes alike.
+void check_pieces(const unsigned char* data, std::size_t size, const Store s[3]) {
+  std::uint32_t seed = 2166136261U;
+  for (std::size_t k = 0; k < size && k < 64; ++k) seed = (seed ^ data[k]) * 16777619U;
+  for (int kind = READ_BOTH; kind <= READ_KEYS; ++kind) {
+    const char* name = KIND_NAMES[kind];
+    HeaderStore store;
+    header_store_read_bytes(&store, data, size, static_cast<HeaderReadKind>(kind));
+    for (int i = 0; i < FIELD_COUNT; ++i) {
+      if (!same_as_store(s[kind], store, i))
+        broken("bytes in memory differ from the file", name, i);
+    }
+    for (FeedMode mode : {FEED_SKIPPING, FEED_EVERY_BYTE}) {
+      HeaderFeed feed;
+      header_feed_start_mode(feed, store, static_cast<ReadKind>(kind), mode);
+      std::size_t at = 0;
+      while (at < size) {
+        seed = seed * 1664525U + 1013904223U;
+        std::size_t piece = (seed >> 24) & 63U;
+        if (piece > size - at) piece = size - at;
+        header_feed(&feed, data + at, piece);
+        at += piece;
+      }
+      header_feed_finish(&feed);
+      for (int i = 0; i < FIELD_COUNT; ++i) {
+        if (!same_as_store(s[kind], store, i)) broken("pieces differ from the whole", name, i);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -225,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Store stores[3];
   read_all(stores);
   check_readers_agree(stores);
+  check_pieces(data, size, stores);
 
   std::vector<unsigned char> plain;
   if (stream_bytes(data, size, plain)) {

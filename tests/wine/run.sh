@@ -4,7 +4,8 @@
 # arguments, expanded by the program's own start-up), and, given a native build of the tool,
 # compares the two listings of every sample file.
 #   run.sh VoraHead.exe [NATIVE_TOOL]
-# Wine gets a fresh prefix in a temporary folder, and its server is stopped at the end.
+# Wine gets a fresh prefix in a temporary folder; at the end its server is stopped and the
+# folder removed, with everything Wine made, its server's socket folder included.
 set -u
 set -f  # arguments reach the program as written: its start-up expands the wildcards
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then echo "usage: run.sh VoraHead.exe [NATIVE_TOOL]"; exit 2; fi
@@ -18,9 +19,14 @@ if [ $# = 2 ]; then native=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); fi
 work=$(mktemp -d) || exit 2
 export WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-mkdir -p "$HOME"
+# Wine's server keeps its socket in a folder wine-*/server-* under TMPDIR, which outlives the
+# server: inside the work folder it goes with the rest.
+export TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
 cleanup() {
+  # Stop the prefix's server and wait until it has gone, so that it writes nothing more there.
   wineserver -k 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
