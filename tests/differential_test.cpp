@@ -139,6 +139,12 @@ TEST(Differential, PiecesAtBlockBoundaries) {
       "\n\t!" + sjis::kFullWidthSpace + sjis::kTitle + sjis::kFullWidthColon + "t\n",
       "\n;\x8B\r\xC8\x96\xBC" + sjis::kFullWidthColon + "u\n",
       "\n " + sjis::kFullWidthColon + "v\n",
+      // line starts decided by their first two characters: a label split by a full-width space,
+      // a label's first character and then no label, a full-width space before the colon
+      "\n" + sjis::kTitle.substr(0, 2) + sjis::kFullWidthSpace + "\t" + sjis::kTitle.substr(2) +
+          sjis::kFullWidthColon + "w\n",
+      "\n" + sjis::kTitle.substr(0, 2) + "x\n",
+      "\n" + sjis::kFullWidthSpace + sjis::kFullWidthColon + "z\n",
       "\x81\r\x46",
       "\r\n",
       "\r",
