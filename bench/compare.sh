@@ -62,7 +62,7 @@ time_commands() {
     shift 2
   done
   (cd "$folder" &&
-    hyperfine --shell=bash --output=pipe --warmup 3 --style basic ${HYPERFINE_ARGS:-} \
+    hyperfine --shell=bash --output=pipe --warmup 3 --min-runs 20 --style basic ${HYPERFINE_ARGS:-} \
       --export-json "$json" "${args[@]}" >&2)
   for name in $(jq -r '.results[].command' "$json"); do
     printf '%s %s\n' "$name" "$(jq -r --arg n "$name" '.results[] | select(.command == $n) | .median' "$json")"
