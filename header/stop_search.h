@@ -172,6 +172,10 @@ struct Sse2 {
   static unsigned maybe_leads(Vector bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
   }
+  static void lane_classes(const unsigned char* at, unsigned* bits) {
+    const Vector c = classify(load(at));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+  }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
@@ -214,6 +218,10 @@ struct Avx2 {
     static_assert(CLASS_LF == 0x08, "the shift below moves bit 3 to bit 7");
     return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 4)));
   }
+  VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, unsigned* bits) {
+    const Vector c = classify(load(at));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+  }
   VORAHEAD_AVX2 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                           bool lines) {
     const Vector bytes = load(at);
@@ -242,10 +250,22 @@ inline WindowBits window_bits(const unsigned char* base, unsigned char classes, 
   return stops;
 }
 
+// Each stop class's bits of one window, as STOP_CLASSES: worked out at once for the window a
+// search stops in, as the searches after it ask for other classes.
+template <class V>
+inline void window_classes(const unsigned char* base, WindowBits* bits) {
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = 0;
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    unsigned lane[STOP_CLASS_COUNT];
+    V::lane_classes(base + V::LANES * k, lane);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
+      bits[i] |= static_cast<WindowBits>(lane[i]) << (V::LANES * k);
+  }
+}
+
 // The window a search stopped in, for the searches after it.
 struct StopWindow {
   const unsigned char* base;                // [base, base + STOP_WINDOW); null: none
-  unsigned char has_classes;                // the stop classes whose bits are worked out
   WindowBits class_bits[STOP_CLASS_COUNT];  // one a stop class, as STOP_CLASSES
   bool has_lines;
   WindowBits line_starts;
@@ -321,16 +341,6 @@ template <class V>
 inline const unsigned char* kept_window_stop(StopCursor& c, const unsigned char* at,
                                              unsigned char classes, bool lines) {
   StopWindow& w = c.window;
-  // Each class's bits are worked out the first time a search asks for them.
-  const unsigned char missing = static_cast<unsigned char>(classes & ~w.has_classes);
-  if (missing != 0) {
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-      if ((missing & STOP_CLASSES[i]) == 0) continue;
-      LineBits unused;
-      w.class_bits[i] = window_bits<V>(w.base, STOP_CLASSES[i], false, unused);
-    }
-    w.has_classes |= missing;
-  }
   if (lines && !w.has_lines) {
     // Line ends before the search's start do not count, so none carries in.
     LineBits m;
@@ -364,7 +374,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
     const unsigned char* stop = first_stop(at, stops, starts, from);
     if (stop == nullptr) continue;
     w.base = at;
-    w.has_classes = 0;
+    window_classes<V>(at, w.class_bits);
     w.has_lines = LINES;
     w.line_starts = starts;
     w.carry_out = carry;
@@ -421,14 +431,14 @@ inline VectorKind best_vector_kind() {
 }
 
 // find_stop over the cursor's piece, from `at`.
-// The kept window's answer from the bits it has, if it holds `at` and has the bits the set
-// needs; null otherwise, or if the stop is not in it. After a stop the next one is often in the
-// same window: then no vectors are needed, nor a call.
+// The kept window's answer from the bits it has, if it holds `at` and has the line bits when
+// the set needs them; null otherwise, or if the stop is not in it. After a stop the next one is
+// often in the same window: then no vectors are needed, nor a call.
 inline const unsigned char* kept_window_known_stop(const StopCursor& c, const unsigned char* at,
                                                    unsigned char classes, bool lines) {
   const StopWindow& w = c.window;
   if (w.base == nullptr || at < w.base || at - w.base >= STOP_WINDOW) return nullptr;
-  if ((classes & ~w.has_classes) != 0 || (lines && !w.has_lines)) return nullptr;
+  if (lines && !w.has_lines) return nullptr;
   WindowBits stops = 0;
   for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
     if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
