@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Times vorahead against cat and grep with hyperfine, on (a) one 64 MiB file and (b) 10,000
-# files of about 8 KiB each, and prints the median times and their ratios.
+# Times vorahead with hyperfine and prints the medians and their ratios, from the same run:
+#   (a) one 64 MiB file of each data kind (music, text, directives; see bench/vora_data.h)
+#       against `cat FILE >/dev/null` and `LC_ALL=C grep -a -c -e '*' -e <full-width colon>`;
+#   (b) 10,000 files of 8 KiB of each kind, all named on one command line, against
+#       bench/vorahead_read_loop (open, fstat, read to the end, close; nothing printed), and,
+#       where the build has vorahead-export, `vorahead-export --jobs=1` and its default jobs;
+#   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
 #   bench/compare.sh [BUILD_DIR]
-# BUILD_DIR holds a release build with the benchmarks (vorahead and bench/vorahead_gen); without
-# it the script configures and builds the "bench" preset into build/bench. Needs hyperfine and jq
-# (and GNU time, /usr/bin/time, for the peak memory line).
+# BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
+# script configures and builds that preset into build/bench. Needs hyperfine and jq (and GNU
+# time, /usr/bin/time, for the peak memory line).
 # Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--runs 30").
 set -euo pipefail
 shopt -s inherit_errexit
@@ -18,71 +23,123 @@ fi
 build=$(cd "$build" && pwd)
 tool=$build/vorahead
 gen=$build/bench/vorahead_gen
-for program in "$tool" "$gen"; do
+loop=$build/bench/vorahead_read_loop
+for program in "$tool" "$gen" "$loop"; do
   [ -x "$program" ] || { echo "compare.sh: $program not found; build the bench preset" >&2; exit 1; }
 done
 for program in hyperfine jq; do
   command -v "$program" >/dev/null || { echo "compare.sh: $program is needed" >&2; exit 1; }
 done
+# Another part of the project adds vorahead-export; it is timed when the build has it.
+export_tool=$(find "$build" -maxdepth 3 -type f -name vorahead-export -perm -u+x | head -1)
 
+kinds="music text directives"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-mkdir "$data/one" "$data/many" "$data/small"
-"$gen" one "$data/one" $((64 * 1024 * 1024))
-"$gen" one "$data/small" $((1024 * 1024))
-"$gen" many "$data/many" 10000 8192
+mkdir "$data/memory"
+for kind in $kinds; do
+  mkdir "$data/$kind" "$data/many-$kind"
+  "$gen" one "$data/$kind" $((64 * 1024 * 1024)) "$kind"
+  "$gen" many "$data/many-$kind" 10000 8192 "$kind"
+done
 
 # The grep counts the lines holding an asterisk or the full-width colon (0x81 0x46). hyperfine
 # takes only UTF-8 arguments, so the colon's bytes are written as bash escapes.
 grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 
-# vorahead and grep write their short output into a pipe that hyperfine drains: with its output
-# on /dev/null, grep stops at the first match, and its time would say nothing about reading the
-# files. cat writes to /dev/null itself, so that its time is that of reading the files, not of
-# hyperfine draining a pipe.
+# vorahead, grep and vorahead-export write their output into a pipe that hyperfine drains: with
+# its output on /dev/null, grep stops at the first match, and its time would say nothing about
+# reading the files. cat writes to /dev/null itself, so that its time is that of reading the
+# files, not of hyperfine draining a pipe. The read loop prints nothing.
 #
-# Runs vorahead, cat and grep on the given file arguments from inside the folder, and prints
-# "label vorahead_median cat_median grep_median" in seconds.
-time_three() {
-  local label=$1 folder=$2 files=$3
-  local json=$data/$label.json
+# Runs hyperfine inside a folder on "name command" pairs and prints each name's median (s).
+time_commands() {
+  local label=$1 folder=$2
+  shift 2
+  local json=$data/$label.json args=() name
+  while [ $# -gt 0 ]; do
+    args+=(-n "$1" "$2")
+    shift 2
+  done
   (cd "$folder" &&
-    hyperfine --shell=bash --output=pipe --warmup 3 --style basic ${HYPERFINE_ARGS:-} \
-      --export-json "$json" \
-      -n vorahead "$tool $files" \
-      -n cat "cat $files >/dev/null" \
-      -n grep "$grep_command $files" >&2)
-  printf '%s %s %s %s\n' "$label" \
-    "$(jq -r '.results[] | select(.command == "vorahead") | .median' "$json")" \
-    "$(jq -r '.results[] | select(.command == "cat") | .median' "$json")" \
-    "$(jq -r '.results[] | select(.command == "grep") | .median' "$json")"
+    hyperfine --shell=bash --output=pipe --warmup 3 --min-runs 20 --style basic ${HYPERFINE_ARGS:-} \
+      --export-json "$json" "${args[@]}" >&2)
+  for name in $(jq -r '.results[].command' "$json"); do
+    printf '%s %s\n' "$name" "$(jq -r --arg n "$name" '.results[] | select(.command == $n) | .median' "$json")"
+  done
 }
 
-# Ten thousand short names fit on one command line: (b) is one invocation of each program.
-many_files=$(cd "$data/many" && printf '%s ' *.vor)
+median() { awk -v n="$1" '$1 == n { print $2 }' <<<"$2"; }
 
-results=$(
-  time_three a "$data/one" one.vor
-  time_three b "$data/many" "$many_files"
-)
+declare -A one_file
+for kind in $kinds; do
+  one_file[$kind]=$(time_commands "$kind" "$data/$kind" \
+    vorahead "$tool one.vor" cat "cat one.vor >/dev/null" grep "$grep_command one.vor")
+done
+
+# Ten thousand short names fit on one command line: (b) is one invocation of each program.
+declare -A many
+for kind in $kinds; do
+  many_files=$(cd "$data/many-$kind" && printf '%s ' *.vor)
+  many_commands=(vorahead "$tool $many_files" loop "$loop $many_files")
+  if [ -n "$export_tool" ]; then
+    if (cd "$data/many-$kind" && "$export_tool" --jobs=1 $many_files >/dev/null); then
+      many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files")
+    else
+      echo "compare.sh: $export_tool failed on the files; not timed" >&2
+      export_tool=
+    fi
+  fi
+  many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" "${many_commands[@]}")
+done
 
 echo
-echo "medians (ms) and ratios, same run:"
-printf '%-28s %10s %10s %10s %14s %14s\n' case vorahead cat grep vorahead/grep vorahead/cat
-echo "$results" | while read -r label v c g; do
-  case $label in
-    a) name="(a) one 64 MiB file" ;;
-    b) name="(b) 10000 files of 8 KiB" ;;
-  esac
-  awk -v n="$name" -v v="$v" -v c="$c" -v g="$g" 'BEGIN {
-    printf "%-28s %10.2f %10.2f %10.2f %14.3f %14.3f\n", n, v * 1000, c * 1000, g * 1000, v / g, v / c
+echo "(a) one 64 MiB file; medians (ms) and ratios, same run:"
+printf '%-12s %10s %10s %10s %14s %14s\n' kind vorahead cat grep vorahead/cat vorahead/grep
+for kind in $kinds; do
+  r=${one_file[$kind]}
+  awk -v k="$kind" -v v="$(median vorahead "$r")" -v c="$(median cat "$r")" \
+    -v g="$(median grep "$r")" 'BEGIN {
+    printf "%-12s %10.2f %10.2f %10.2f %14.3f %14.3f\n", k, v * 1000, c * 1000, g * 1000, v / c, v / g
   }'
 done
 
-# The tool's peak memory must not grow with the input: compare a 1 MiB and the 64 MiB file.
+echo
+echo "(b) 10000 files of 8 KiB; medians (ms) and ratios, same run:"
+if [ -n "$export_tool" ]; then
+  printf '%-12s %10s %10s %14s %10s %10s %16s %18s\n' kind vorahead loop vorahead/loop \
+    export-j1 export "export-j1/vorahead" "export-j1/export"
+else
+  printf '%-12s %10s %10s %14s\n' kind vorahead loop vorahead/loop
+fi
+for kind in $kinds; do
+  r=${many[$kind]}
+  if [ -n "$export_tool" ]; then
+    awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" \
+      -v e1="$(median export_1 "$r")" -v e="$(median export "$r")" 'BEGIN {
+      printf "%-12s %10.2f %10.2f %14.3f %10.2f %10.2f %16.3f %18.3f\n", k, v * 1000, l * 1000,
+        v / l, e1 * 1000, e * 1000, e1 / v, e1 / e
+    }'
+  else
+    awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {
+      printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
+    }'
+  fi
+done
+if [ -n "$export_tool" ]; then
+  echo "(vorahead-export: $export_tool; default jobs on $(nproc) processors)"
+else
+  echo "(no vorahead-export in $build)"
+fi
+
+# The tool's peak memory must not grow with the input: a 1 KiB file against a 1 GiB one (the
+# 64 MiB music file sixteen times).
 if [ -x /usr/bin/time ]; then
+  "$gen" one "$data/memory" 1024
+  mv "$data/memory/one.vor" "$data/memory/small.vor"
+  for _ in $(seq 16); do cat "$data/music/one.vor"; done >"$data/memory/large.vor"
   peak() { /usr/bin/time -f %M "$tool" "$1" 2>&1 >/dev/null; }
   echo
-  echo "peak resident memory of vorahead: $(peak "$data/small/one.vor") KiB on 1 MiB," \
-    "$(peak "$data/one/one.vor") KiB on 64 MiB"
+  echo "peak resident memory of vorahead: $(peak "$data/memory/small.vor") KiB on 1 KiB," \
+    "$(peak "$data/memory/large.vor") KiB on 1 GiB"
 fi

@@ -1,7 +1,8 @@
 // Writes Vora-like benchmark data into a folder:
-//   vorahead_gen one  DIR BYTES        DIR/one.vor, one file of about BYTES bytes
-//   vorahead_gen many DIR COUNT BYTES  DIR/00000.vor ... COUNT files of about BYTES bytes each
-// The data depends only on the arguments: the seeds are fixed.
+//   vorahead_gen one  DIR BYTES [KIND]        DIR/one.vor, one file of about BYTES bytes
+//   vorahead_gen many DIR COUNT BYTES [KIND]  DIR/00000.vor ... COUNT files of about BYTES bytes
+// KIND is music (the default), text or directives (see bench/vora_data.h); for many files also
+// mixed, the three kinds in turn. The data depends only on the arguments: the seeds are fixed.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,8 @@ constexpr std::uint64_t MANY_FILES_SEED = 0x48656164;  // "Head"
 
 int usage() {
   std::fputs(
-      "usage: vorahead_gen one DIR BYTES\n"
-      "       vorahead_gen many DIR COUNT BYTES\n",
+      "usage: vorahead_gen one DIR BYTES [music|text|directives]\n"
+      "       vorahead_gen many DIR COUNT BYTES [music|text|directives|mixed]\n",
       stderr);
   return 2;
 }
@@ -51,21 +52,27 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string what = argv[1];
   std::string bytes;
-  if (what == "one" && argc == 4) {
+  if (what == "one" && (argc == 4 || argc == 5)) {
     unsigned long size = 0;
-    if (!parse_count(argv[3], size)) return usage();
-    vora_data_generate(ONE_FILE_SEED, size, true, bytes);
+    VoraDataKind kind = VORA_DATA_MUSIC;
+    if (!parse_count(argv[3], size) || (argc == 5 && !vora_data_kind_named(argv[4], kind)))
+      return usage();
+    vora_data_generate(ONE_FILE_SEED, size, true, bytes, kind);
     return write_file(std::string(argv[2]) + "/one.vor", bytes) ? 0 : 1;
   }
-  if (what == "many" && argc == 5) {
+  if (what == "many" && (argc == 5 || argc == 6)) {
     unsigned long count = 0;
     unsigned long size = 0;
-    if (!parse_count(argv[3], count) || !parse_count(argv[4], size) || count > 100000)
+    VoraDataKind kind = VORA_DATA_MUSIC;
+    const bool mixed = argc == 6 && std::strcmp(argv[5], "mixed") == 0;
+    if (!parse_count(argv[3], count) || !parse_count(argv[4], size) || count > 100000 ||
+        (argc == 6 && !mixed && !vora_data_kind_named(argv[5], kind)))
       return usage();
     for (unsigned long i = 0; i < count; ++i) {
       bytes.clear();
       // Every fourth file ends in Ctrl-Z, as some editors left them.
-      vora_data_generate(MANY_FILES_SEED + i, size, i % 4 == 3, bytes);
+      if (mixed) kind = static_cast<VoraDataKind>(i % VORA_DATA_KINDS);
+      vora_data_generate(MANY_FILES_SEED + i, size, i % 4 == 3, bytes, kind);
       char name[16];
       std::snprintf(name, sizeof name, "/%05lu.vor", i);
       if (!write_file(argv[2] + std::string(name), bytes)) return 1;

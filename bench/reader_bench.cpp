@@ -1,7 +1,13 @@
 // Throughput of the three readers, in bytes per second, on the skipping path and with every byte
-// fed, over one large file and over many small ones. The files are generated into a temporary
-// folder at start (so they are in the page cache) and removed at the end.
+// fed, over one large file of each data kind and over many small ones (the kinds in turn). The
+// files are generated into a temporary folder at start (so they are in the page cache) and
+// removed at the end.
 //   reader_bench [--one-bytes=N] [--many=COUNT] [benchmark flags...]
+// The rate is the counter "bytes", in decimal units: 1.5G/s is 1.5e9 bytes a second.
+//
+// Debian builds its libbenchmark without NDEBUG, so the library prints "Library was built as
+// DEBUG" before the results. That is about the library's own assertions, which run once per
+// batch of iterations; the timed loop and the readers are this build's, optimised.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,8 +31,8 @@ constexpr std::size_t SMALL_FILE_BYTES = 8 * 1024;
 
 struct DataSet {
   std::string folder;
-  std::string one_file;
-  std::size_t one_file_bytes = 0;
+  std::vector<std::string> one_files;  // one a kind
+  std::vector<std::size_t> one_files_bytes;
   std::vector<std::string> small_files;
   std::size_t small_files_bytes = 0;
 };
@@ -48,13 +54,17 @@ bool make_data(DataSet& data, std::size_t one_bytes, unsigned small_count) {
   data.folder = name.data();
 
   std::string bytes;
-  vora_data_generate(1, one_bytes, true, bytes);
-  data.one_file = data.folder + "/one.vor";
-  data.one_file_bytes = bytes.size();
-  if (!write_file(data.one_file, bytes)) return false;
+  for (int k = 0; k < VORA_DATA_KINDS; ++k) {
+    bytes.clear();
+    vora_data_generate(1, one_bytes, true, bytes, static_cast<VoraDataKind>(k));
+    data.one_files.push_back(data.folder + "/" + VORA_DATA_KIND_NAMES[k] + ".vor");
+    data.one_files_bytes.push_back(bytes.size());
+    if (!write_file(data.one_files.back(), bytes)) return false;
+  }
   for (unsigned i = 0; i < small_count; ++i) {
     bytes.clear();
-    vora_data_generate(1000 + i, SMALL_FILE_BYTES, i % 4 == 3, bytes);
+    vora_data_generate(1000 + i, SMALL_FILE_BYTES, i % 4 == 3, bytes,
+                       static_cast<VoraDataKind>(i % VORA_DATA_KINDS));
     data.small_files.push_back(data.folder + "/" + std::to_string(i) + ".vor");
     data.small_files_bytes += bytes.size();
     if (!write_file(data.small_files.back(), bytes)) return false;
@@ -63,7 +73,7 @@ bool make_data(DataSet& data, std::size_t one_bytes, unsigned small_count) {
 }
 
 void remove_data(const DataSet& data) {
-  if (!data.one_file.empty()) std::remove(data.one_file.c_str());
+  for (const std::string& f : data.one_files) std::remove(f.c_str());
   for (const std::string& f : data.small_files) std::remove(f.c_str());
   if (!data.folder.empty()) rmdir(data.folder.c_str());
 }
@@ -118,7 +128,10 @@ void read_files(benchmark::State& state, const std::vector<std::string>* files, 
       benchmark::DoNotOptimize(opened);
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  // SetBytesProcessed would count in binary units (its G/s is GiB a second).
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * bytes),
+                         benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
 bool parse_flag(const char* arg, const char* flag, unsigned long& value) {
@@ -149,27 +162,32 @@ int main(int argc, char** argv) {
     remove_data(data);
     return 1;
   }
-  bool good = check_file(data.one_file);
+  bool good = true;
+  for (const std::string& f : data.one_files) good = good && check_file(f);
   for (const std::string& f : data.small_files) good = good && check_file(f);
   if (!good) {
     remove_data(data);
     return 1;
   }
 
-  const std::vector<std::string> one{data.one_file};
   struct Set {
-    const char* name;
-    const std::vector<std::string>* files;
+    std::string name;
+    std::vector<std::string> files;
     std::size_t bytes;
   };
-  const Set sets[] = {{"one_file", &one, data.one_file_bytes},
-                      {"small_files", &data.small_files, data.small_files_bytes}};
+  std::vector<Set> sets;
+  for (int k = 0; k < VORA_DATA_KINDS; ++k) {
+    sets.push_back({std::string("one_file/") + VORA_DATA_KIND_NAMES[k],
+                    {data.one_files[k]},
+                    data.one_files_bytes[k]});
+  }
+  sets.push_back({"small_files", data.small_files, data.small_files_bytes});
   for (const Set& set : sets) {
     for (ReadKind kind : KINDS) {
       for (FeedMode mode : {FEED_SKIPPING, FEED_EVERY_BYTE}) {
-        const std::string name = std::string(set.name) + "/" + KIND_NAMES[kind] + "/" +
+        const std::string name = set.name + "/" + KIND_NAMES[kind] + "/" +
                                  (mode == FEED_SKIPPING ? "skipping" : "every_byte");
-        benchmark::RegisterBenchmark(name.c_str(), read_files, set.files, set.bytes, kind, mode)
+        benchmark::RegisterBenchmark(name.c_str(), read_files, &set.files, set.bytes, kind, mode)
             ->Unit(benchmark::kMillisecond);
       }
     }

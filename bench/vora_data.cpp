@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "header/header.h"
@@ -31,6 +32,9 @@ class Random {
 constexpr char CRLF[] = "\r\n";
 constexpr char FULL_WIDTH_COLON[] = "\x81\x46";
 constexpr char FULL_WIDTH_SPACE[] = "\x81\x40";
+// Full-width punctuation of running text: 、 。 「 」 ！ ？ ・ ー
+constexpr const char* FULL_WIDTH_PUNCTUATION[] = {"\x81\x41", "\x81\x42", "\x81\x75", "\x81\x76",
+                                                  "\x81\x49", "\x81\x48", "\x81\x45", "\x81\x5B"};
 
 constexpr const char* ASCII_VALUES[] = {"Spring",     "Four Seasons",    "Vivaldi",
                                         "J. S. Bach", "Hanako",          "1996/04/01",
@@ -182,10 +186,134 @@ void append_comment_line(Random& r, std::string& out) {
   out += CRLF;
 }
 
+// The opening characters of a field's label (one to three of them), so that a line of prose
+// begins the way a label line does and the reader has to look at it.
+void append_label_start(Random& r, std::string& out) {
+  char label[LABEL_TEXT_MAX + 1];
+  header_get_label(static_cast<int>(r.below(FIELD_COUNT)), LABEL_TEXT_MAX, label);
+  const std::size_t length = std::string(label).size();
+  const std::size_t take = 2 * r.between(1, 3);
+  out.append(label, take < length ? take : length);
+}
+
+// A sentence of Japanese prose: kana and kanji with full-width punctuation and spaces. Many
+// begin with the first characters of a label, some after ";", "!" or a full-width space.
+void append_prose_line(Random& r, std::string& out) {
+  constexpr const char* OPENERS[] = {";", "; ", "!", FULL_WIDTH_SPACE, "\t"};
+  if (r.one_in(5)) out += OPENERS[r.below(sizeof OPENERS / sizeof *OPENERS)];
+  if (r.below(5) < 2) append_label_start(r, out);
+  const unsigned phrases = r.between(1, 4);
+  for (unsigned i = 0; i < phrases; ++i) {
+    append_japanese(r, r.between(3, 12), out);
+    out += FULL_WIDTH_PUNCTUATION[r.below(sizeof FULL_WIDTH_PUNCTUATION /
+                                          sizeof *FULL_WIDTH_PUNCTUATION)];
+  }
+  if (r.one_in(40)) {
+    // A colon in running text: a label line for no field.
+    out += FULL_WIDTH_COLON;
+    append_japanese(r, r.between(2, 10), out);
+  }
+  out += CRLF;
+}
+
+// A line of lyrics: short kana phrases between full-width spaces.
+void append_lyric_line(Random& r, std::string& out) {
+  if (r.one_in(3)) out += FULL_WIDTH_SPACE;
+  const unsigned phrases = r.between(2, 5);
+  for (unsigned i = 0; i < phrases; ++i) {
+    if (i > 0) out += FULL_WIDTH_SPACE;
+    const unsigned characters = r.between(2, 7);
+    for (unsigned k = 0; k < characters; ++k) {
+      if (r.one_in(5)) {
+        append_katakana(r, out);
+      } else {
+        append_hiragana(r, out);
+      }
+    }
+  }
+  out += CRLF;
+}
+
+// Music data thick with the key scanner's bytes: repeat counts and relative commands after
+// asterisks, syllables of lyrics in quotes.
+void append_directive_music_line(Random& r, std::string& out) {
+  constexpr const char* STARRED[] = {"*2", "*3", "*4", "*v+4", "*v-8", "*t+2", "*", "**"};
+  const std::size_t start = out.size();
+  const std::size_t length = r.between(30, 90);
+  out += static_cast<char>('A' + r.below(8));
+  out += ' ';
+  while (out.size() - start < length) {
+    const unsigned pick = r.below(8);
+    if (pick == 0) {
+      out += STARRED[r.below(sizeof STARRED / sizeof *STARRED)];
+    } else if (pick == 1) {
+      const char quote = r.one_in(3) ? '"' : '\'';
+      out += quote;
+      if (r.one_in(2)) {
+        append_hiragana(r, out);
+      } else {
+        out += "la";
+      }
+      out += quote;
+    } else {
+      out += MUSIC_TOKENS[r.below(sizeof MUSIC_TOKENS / sizeof *MUSIC_TOKENS)];
+    }
+    if (r.one_in(3)) out += ' ';
+  }
+  out += CRLF;
+}
+
+// One line of the body, by the kind's mixture.
+void append_body_line(Random& r, VoraDataKind kind, std::string& out) {
+  switch (kind) {
+    case VORA_DATA_MUSIC: {
+      // Mostly music data; about one line in eight of Japanese text, one in ten a comment.
+      const unsigned pick = r.below(40);
+      if (pick < 5) {
+        append_japanese_line(r, out);
+      } else if (pick < 9) {
+        append_comment_line(r, out);
+      } else if (pick == 9) {
+        out += CRLF;
+      } else {
+        append_music_line(r, out);
+      }
+      return;
+    }
+    case VORA_DATA_TEXT: {
+      // Two lines in five of prose, one in six of lyrics, then comments and music data.
+      const unsigned pick = r.below(30);
+      if (pick < 12) {
+        append_prose_line(r, out);
+      } else if (pick < 17) {
+        append_lyric_line(r, out);
+      } else if (pick < 21) {
+        append_comment_line(r, out);
+      } else if (pick == 21) {
+        out += CRLF;
+      } else {
+        append_music_line(r, out);
+      }
+      return;
+    }
+    case VORA_DATA_DIRECTIVES: {
+      const unsigned pick = r.below(20);
+      if (pick < 2) {
+        append_comment_line(r, out);
+      } else if (pick == 2) {
+        append_japanese_line(r, out);
+      } else {
+        append_directive_music_line(r, out);
+      }
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void vora_data_generate(std::uint64_t seed, std::size_t size, bool end_with_ctrl_z,
-                        std::string& out) {
+                        std::string& out, VoraDataKind kind) {
   Random r(seed);
   const std::size_t start = out.size();
   append_header(r, out);
@@ -194,18 +322,16 @@ void vora_data_generate(std::uint64_t seed, std::size_t size, bool end_with_ctrl
     out += line;
     out += CRLF;
   }
-  // Mostly music data; about one line in eight of Japanese text, one in ten a comment.
-  while (out.size() - start < size) {
-    const unsigned pick = r.below(40);
-    if (pick < 5) {
-      append_japanese_line(r, out);
-    } else if (pick < 9) {
-      append_comment_line(r, out);
-    } else if (pick == 9) {
-      out += CRLF;
-    } else {
-      append_music_line(r, out);
+  while (out.size() - start < size) append_body_line(r, kind, out);
+  if (end_with_ctrl_z) out += '\x1A';
+}
+
+bool vora_data_kind_named(const char* name, VoraDataKind& kind) {
+  for (int k = 0; k < VORA_DATA_KINDS; ++k) {
+    if (std::strcmp(name, VORA_DATA_KIND_NAMES[k]) == 0) {
+      kind = static_cast<VoraDataKind>(k);
+      return true;
     }
   }
-  if (end_with_ctrl_z) out += '\x1A';
+  return false;
 }

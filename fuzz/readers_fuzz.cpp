@@ -16,7 +16,9 @@
 //   - carriage returns anywhere, and everything from the first Ctrl-Z on, make no difference:
 //     the same bytes without them give the same stores;
 //   - a caller-owned store read from the bytes in memory, or fed the bytes in pieces cut at
-//     places drawn from the input itself, on both feed paths, holds what the named file gave.
+//     places drawn from the input itself, on both feed paths, holds what the named file gave;
+//   - the stop search, searching the input again and again from where it last stopped as the
+//     reader does, stops where the byte-by-byte rule does, for each stop set the scanners use.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,7 +30,9 @@
 #include <vector>
 
 #include "header/header.h"
+#include "header/key_directive_scanner.h"
 #include "header/reader.h"
+#include "header/stop_search.h"
 
 // The readers with a feed mode are the module's own, inside its namespace.
 using namespace vorahead;  // NOLINT(google-build-using-namespace)
@@ -183,6 +187,33 @@ bool stream_bytes(const unsigned char* data, std::size_t size, std::vector<unsig
   return differs;
 }
 
+// The stop sets the scanners ask for: the label scanner's (none, LF, or label lines) with the
+// key scanner's (none, "*", "*" and the quotes, one quote), Ctrl-Z always.
+void check_stop_search(const unsigned char* data, std::size_t size) {
+  static const unsigned char KEY_STOPS[][KEY_STOPS_MAX] = {
+      {BYTE_STAR}, {BYTE_STAR, BYTE_DOUBLE_QUOTE, BYTE_SINGLE_QUOTE}, {BYTE_SINGLE_QUOTE}};
+  static const int KEY_COUNTS[] = {1, 3, 1};
+  const unsigned char* const end = data + size;
+  StopCursor cursor;
+  stop_cursor_start(cursor, end);
+  unsigned choice = size;
+  for (const unsigned char* at = data; at < end;) {
+    StopSet set;
+    set.count = 0;
+    set.label_lines = choice % 3 == 2;
+    if (choice % 3 == 1) set.bytes[set.count++] = BYTE_LF;
+    const unsigned key = (choice / 3) % 4;
+    for (int i = 0; key < 3 && i < KEY_COUNTS[key]; ++i) set.bytes[set.count++] = KEY_STOPS[key][i];
+    set.bytes[set.count++] = BYTE_EOF;
+    const unsigned char* want = find_stop_bytewise(at, end, set);
+    if (find_stop(cursor, at, set) != want)
+      broken("stop search differs from the byte rule", "", -1);
+    if (want == end) break;
+    choice = choice * 31 + *want;
+    at = want + 1 + choice % 3;
+  }
+}
+
 bool same_as_store(const Store& a, const HeaderStore& b, int i) {
   return a.mark[i] == b.mark[i] && std::strcmp(a.text[i], b.text[i]) == 0;
 }
@@ -227,6 +258,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  check_stop_search(data, size);
   write_input(data, size);
   Store stores[3];
   read_all(stores);

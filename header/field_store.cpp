@@ -113,7 +113,7 @@ struct FieldIndex {
   int key_length[FIELD_COUNT];
   int label_length[FIELD_COUNT];
   unsigned short keys_by_first[256];
-  unsigned short labels_by_first[256];
+  unsigned short keys_by_second[256];  // the same for the key's second character
 };
 
 constexpr FieldIndex field_index() {
@@ -127,12 +127,27 @@ constexpr FieldIndex field_index() {
     const unsigned first = static_cast<unsigned char>(key[0]);
     t.keys_by_first[first] |= bit;
     if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
-    t.labels_by_first[static_cast<unsigned char>(label[0])] |= bit;
+    if (first >= 'a' && first <= 'z') t.keys_by_first[first - 'a' + 'A'] |= bit;
+    const unsigned second = static_cast<unsigned char>(key[1]);
+    t.keys_by_second[second] |= bit;
+    if (second >= 'A' && second <= 'Z') t.keys_by_second[second - 'A' + 'a'] |= bit;
+    if (second >= 'a' && second <= 'z') t.keys_by_second[second - 'a' + 'A'] |= bit;
   }
   return t;
 }
 
 constexpr FieldIndex FIELD_INDEX = field_index();
+
+constexpr LabelBytes label_bytes() {
+  LabelBytes t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const auto bit = static_cast<unsigned short>(1U << i);
+    const char* label = FIELD_TABLE[i].label;
+    for (int k = 0; k < LABEL_BYTES_INDEXED && label[k] != '\0'; ++k)
+      t.at[k][static_cast<unsigned char>(label[k])] |= bit;
+  }
+  return t;
+}
 
 // The first of the rows, in table order, whose length is `length`; -1 if none.
 int first_of_length(unsigned rows, const int* lengths, int length) {
@@ -144,8 +159,11 @@ int first_of_length(unsigned rows, const int* lengths, int length) {
 
 }  // namespace
 
+const LabelBytes FIELD_LABEL_BYTES = label_bytes();
+
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
+  if (k == 1) return rows & FIELD_INDEX.keys_by_second[c & 0xFF];
   unsigned kept = 0;
   const unsigned folded = fold_ascii(c);
   for (unsigned r = rows; r != 0; r &= r - 1) {
@@ -158,7 +176,9 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 }
 
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
-  if (k == 0) rows &= FIELD_INDEX.labels_by_first[p & 0xFF];
+  // A label's first characters: two lookups decide each.
+  if (k + 1 < LABEL_BYTES_INDEXED)
+    return rows & FIELD_LABEL_BYTES.at[k][p & 0xFF] & FIELD_LABEL_BYTES.at[k + 1][b & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);

@@ -52,7 +52,7 @@ void label_line_store(const LabelLineScanner& scanner);
 inline bool label_line_is_end(unsigned b) { return b == BYTE_LF || b == BYTE_CR; }
 
 // Single bytes that may stand anywhere before the colon.
-inline bool label_line_is_filler(unsigned b) {
+constexpr bool label_line_is_filler(unsigned b) {
   return b == BYTE_TAB || b == BYTE_LF || b == BYTE_CR || b == BYTE_SPACE || b == '!' || b == ';';
 }
 
@@ -60,21 +60,59 @@ inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
   return p == FULL_WIDTH_LEAD && b == trail;
 }
 
-// True if the line that starts at `at` can still be a label line: past the filler bytes that
-// may open it comes a double-byte character that is the colon, a full-width space, or the start
-// of some field's label. Any other first character leaves the line in LINE_SKIP, or with a
-// label no field's label starts with, so it can store nothing. Where what follows is not known
-// (the block ends, or a CR stands inside the pair) the line counts as one that can. A line that
-// ends among its fillers counts as one that cannot: its line end speaks for the next line, and
-// so no byte is looked at twice.
+// Whether a line can still be a label line, as far as its first characters tell. A label may
+// be preceded and split by fillers and full-width spaces, which LINE_LABEL ignores; past them
+// come its double-byte characters, then the colon. A line can store nothing if that first
+// character begins no field's label, nor the second one (when the first was not the whole
+// label) goes on with it; a line whose colon comes first, or after a label of no field, stores
+// nothing either; nor one that reaches a single byte that is no filler (LINE_SKIP) or its line
+// end first. Where what follows is not known (the piece ends, or a lead byte is followed by a
+// CR or another byte that cannot be a trail) the line counts as one that can.
+
+// Past the fillers and full-width spaces at `at`, up to the line end.
+inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
+                                                   const unsigned char* end) {
+  for (;;) {
+    while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
+    if (end - at < 2 || !label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL)) return at;
+    at += 2;
+  }
+}
+
+// The line whose first byte past its blanks is at `at` (before `end`). Looks at no more than
+// the line's first two characters, so every byte is looked at once for all the line ends.
+inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
+  unsigned rows = FIELD_ALL_ROWS;
+  for (int length = 0; length <= 2; length += 2) {
+    at = label_line_skip_blanks(at, end);
+    if (at == end) return true;
+    if (!sjis_is_lead(*at)) return false;  // LINE_SKIP, or the line end
+    if (at + 1 == end || !sjis_is_trail(at[1])) return true;
+    if (label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL))
+      return field_label_of_length(rows, length) >= 0;
+    rows = field_label_rows(rows, length, at[0], at[1]);
+    if (rows == 0) return false;
+    at += 2;
+  }
+  return true;  // two characters of some field's label
+}
+
+// A quick test for the line whose first byte past its fillers is p, then b, that is true
+// wherever label_line_may_begin is: on a lead byte with no trail after it, a full-width space,
+// or the start of some field's label. It takes no branch: the search asks it of many lines whose
+// answer it cannot foresee, and asks label_line_may_begin only where it is true.
+inline bool label_line_pair_may_begin(unsigned p, unsigned b) {
+  const bool full_width_space = (p == FULL_WIDTH_LEAD) & (b == FULL_WIDTH_SPACE_TRAIL);
+  // The tracker's table says lead and trail without comparisons.
+  const bool lead = SJIS_TRANSITIONS.next[0][p & 0xFF] == SJIS_LEAD;
+  const bool trail = SJIS_TRANSITIONS.next[1][b & 0xFF] == SJIS_TRAIL;
+  return lead & (!trail | full_width_space | (field_label_first_rows(p, b) != 0));
+}
+
+// The same for a line that starts at `at`. A line that ends among its fillers counts as one
+// that cannot: its line end speaks for the next line.
 inline bool label_line_may_start(const unsigned char* at, const unsigned char* end) {
-  while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
-  if (at == end) return true;
-  if (!sjis_is_lead(*at)) return false;
-  if (at + 1 == end || !sjis_is_trail(at[1])) return true;
-  return label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL) ||
-         label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL) ||
-         field_label_rows(FIELD_ALL_ROWS, 0, at[0], at[1]) != 0;
+  return label_line_may_begin(label_line_skip_blanks(at, end), end);
 }
 
 inline void label_line_empty(LabelLineScanner& s) {

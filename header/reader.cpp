@@ -94,10 +94,12 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
 // a stop.
 template <ReadKind KIND, FeedMode MODE>
 void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const end) {
+  StopCursor cursor;
+  stop_cursor_start(cursor, end);
   while (at < end) {
     StopSet stops;
     if (MODE == FEED_SKIPPING && frame_skip<KIND>(f, stops)) {
-      at = find_stop(at, end, stops);
+      at = find_stop(cursor, at, stops);
       // The tracker comes out right on the stop byte without having seen the skipped ones.
       if (at == end) return;
     }

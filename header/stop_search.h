@@ -25,6 +25,8 @@ namespace vorahead {
 constexpr int STOP_BYTES_MAX = 1 + KEY_STOPS_MAX + 1;
 
 struct StopSet {
+  // None of them is a byte a label line may open with (TAB, CR, space, "!", ";"): the scanners
+  // never stop at those, and the line rule takes that for granted.
   unsigned char bytes[STOP_BYTES_MAX];
   int count;         // how many of bytes are used, at least 1
   bool label_lines;  // also stop at each LF after which label_line_may_start
@@ -48,129 +50,377 @@ inline const unsigned char* find_stop_bytewise(const unsigned char* at, const un
 
 enum VectorKind : unsigned char { VECTOR_SSE2 = 0, VECTOR_AVX2 = 1 };
 
-// The search goes in blocks of 64 bytes. For each block the vectors give one bit a byte: the
-// stop bytes, and the line ends.
-constexpr int STOP_BLOCK = 64;
+// The search goes in windows of 64 bytes; for each, the vectors sort every byte into classes
+// and give one bit a byte for those the search needs. The window a search stops in is kept with
+// the cursor, so that the next search (after a stop and a few bytes fed) starts from its bits.
+constexpr int STOP_WINDOW = 64;
+using WindowBits = unsigned long long;
 
-struct BlockMasks {
-  unsigned long long stops;
-  unsigned long long lines;
+// The classes, one bit each. A filler is one of the bytes a label line may open with, but the
+// line end, which the line rule takes by itself; it has three bits, one for each row of the
+// nibble table below that holds fillers.
+constexpr unsigned char CLASS_FILLERS = 0x07;
+constexpr unsigned char CLASS_LF = 0x08;
+constexpr unsigned char CLASS_EOF = 0x10;
+constexpr unsigned char CLASS_STAR = 0x20;
+constexpr unsigned char CLASS_DOUBLE_QUOTE = 0x40;
+constexpr unsigned char CLASS_SINGLE_QUOTE = 0x80;
+constexpr int STOP_CLASS_COUNT = 5;
+constexpr unsigned char STOP_CLASSES[STOP_CLASS_COUNT] = {CLASS_LF, CLASS_EOF, CLASS_STAR,
+                                                          CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
+constexpr unsigned char STOP_CLASS_BYTES[STOP_CLASS_COUNT] = {BYTE_LF, BYTE_EOF, '*', '"', '\''};
+
+// A byte's classes are the classes of its low nibble and of its high nibble, anded.
+struct NibbleClasses {
+  unsigned char low[16];
+  unsigned char high[16];
 };
 
-// True with at on the stop, if the block holds one: a line end before the first stop byte after
-// which a label line may begin, or else that stop byte.
-inline bool block_stop(const unsigned char*& at, const unsigned char* end, BlockMasks m) {
-  const unsigned long long before_stop = m.stops != 0 ? (m.stops & (0ULL - m.stops)) - 1 : ~0ULL;
-  for (unsigned long long lines = m.lines & before_stop; lines != 0; lines &= lines - 1) {
-    const unsigned char* line = at + __builtin_ctzll(lines);
-    if (label_line_may_start(line + 1, end)) {
-      at = line;
-      return true;
+constexpr NibbleClasses nibble_classes() {
+  NibbleClasses t{};
+  t.low[0x9] = t.low[0xD] = 0x01;  // TAB, CR
+  t.high[0x0] = 0x01 | CLASS_LF;
+  t.low[0x0] = t.low[0x1] = 0x02;  // space, "!"
+  t.high[0x2] = 0x02 | CLASS_STAR | CLASS_DOUBLE_QUOTE | CLASS_SINGLE_QUOTE;
+  t.low[0xB] = 0x04;  // ";"
+  t.high[0x3] = 0x04;
+  t.low[0xA] = CLASS_LF | CLASS_EOF | CLASS_STAR;
+  t.high[0x1] = CLASS_EOF;
+  t.low[0x2] = CLASS_DOUBLE_QUOTE;
+  t.low[0x7] = CLASS_SINGLE_QUOTE;
+  return t;
+}
+
+inline constexpr NibbleClasses NIBBLE_CLASSES = nibble_classes();
+
+// The fillers one by one, for the search that compares instead of looking up.
+constexpr unsigned char LINE_FILLER_BYTES[] = {BYTE_TAB, BYTE_CR, BYTE_SPACE, '!', ';'};
+
+constexpr unsigned byte_classes(unsigned b) {
+  return NIBBLE_CLASSES.low[b & 0x0F] & NIBBLE_CLASSES.high[b >> 4];
+}
+
+constexpr bool nibble_classes_are_right() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const bool filler = b != BYTE_LF && label_line_is_filler(b);
+    bool listed = false;
+    for (const unsigned char f : LINE_FILLER_BYTES) listed = listed || f == b;
+    if (((byte_classes(b) & CLASS_FILLERS) != 0) != filler || listed != filler) return false;
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+      if (((byte_classes(b) & STOP_CLASSES[i]) != 0) != (b == STOP_CLASS_BYTES[i])) return false;
     }
   }
-  if (m.stops == 0) return false;
-  at += __builtin_ctzll(m.stops);
   return true;
 }
+static_assert(nibble_classes_are_right(), "the nibble table does not give the bytes' classes");
 
-template <int N, bool LINES>
-inline BlockMasks block_masks_sse2(const unsigned char* at, const __m128i* stop) {
-  constexpr int LANES = 16;
-  BlockMasks m = {0, 0};
-  for (int k = 0; k < STOP_BLOCK / LANES; ++k) {
-    const unsigned char* lane = at + static_cast<std::ptrdiff_t>(LANES) * k;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lane));
-    __m128i hit = _mm_cmpeq_epi8(bytes, stop[0]);
-    for (int i = 1; i < N; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, stop[i]));
-    m.stops |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
-               << (LANES * k);
-    if (LINES) {
-      const __m128i line_ends = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(BYTE_LF)));
-      m.lines |=
-          static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(line_ends)))
-          << (LANES * k);
-    }
+// The stop set's bytes as classes; 0 if one of them has no class (the scanners ask for none
+// such, but the byte rule takes any).
+inline unsigned char stop_set_classes(const StopSet& set) {
+  unsigned char classes = 0;
+  for (int i = 0; i < set.count; ++i) {
+    const unsigned char c = static_cast<unsigned char>(byte_classes(set.bytes[i]));
+    if ((c & CLASS_FILLERS) != 0 || c == 0) return 0;
+    classes |= c;
   }
-  return m;
+  return classes;
 }
 
-// N stop bytes and, with LINES, the line ends. True with at on the stop; false with at on the
-// last bytes, too few for a block (one byte more than a block is needed, to see what follows a
-// line end).
-template <int N, bool LINES>
-inline bool find_stop_in_blocks_sse2(const unsigned char*& at, const unsigned char* end,
-                                     const StopSet& set) {
-  __m128i stop[N];
-  for (int i = 0; i < N; ++i) stop[i] = _mm_set1_epi8(static_cast<char>(set.bytes[i]));
-  for (; end - at > STOP_BLOCK; at += STOP_BLOCK) {
-    if (block_stop(at, end, block_masks_sse2<N, LINES>(at, stop))) return true;
+// What one window's bytes give the line rule.
+struct LineBits {
+  WindowBits line_ends;
+  WindowBits fillers;
+  WindowBits maybe_leads;  // 0x7F and every byte from 0x80: the lead bytes and a few more
+};
+
+// One vector's bits, one a lane: of the given classes, and with `lines` what the line rule
+// needs. Vectors never leave these functions, so that a caller built without AVX2 never takes
+// or returns one.
+struct LaneBits {
+  unsigned stops;
+  unsigned line_ends;
+  unsigned fillers;
+  unsigned maybe_leads;
+};
+
+// The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
+// from comparisons) and 32 with AVX2.
+struct Sse2 {
+  static constexpr int LANES = 16;
+  using Vector = __m128i;
+  static Vector load(const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   }
-  return false;
+  static Vector equal(Vector bytes, unsigned char b) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b)));
+  }
+  static Vector classify(Vector bytes) {
+    Vector c = _mm_setzero_si128();
+    for (const unsigned char b : LINE_FILLER_BYTES)
+      c = _mm_or_si128(c, _mm_and_si128(equal(bytes, b), _mm_set1_epi8(0x01)));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+      const Vector bit = _mm_set1_epi8(static_cast<char>(STOP_CLASSES[i]));
+      c = _mm_or_si128(c, _mm_and_si128(equal(bytes, STOP_CLASS_BYTES[i]), bit));
+    }
+    return c;
+  }
+  static unsigned any(Vector classes, unsigned char bits) {
+    const Vector none = _mm_cmpeq_epi8(
+        _mm_and_si128(classes, _mm_set1_epi8(static_cast<char>(bits))), _mm_setzero_si128());
+    return ~static_cast<unsigned>(_mm_movemask_epi8(none)) & 0xFFFFU;
+  }
+  static unsigned maybe_leads(Vector bytes) {
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
+  }
+  static void lane_classes(const unsigned char* at, unsigned* bits) {
+    const Vector c = classify(load(at));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+  }
+  static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
+    const Vector bytes = load(at);
+    const Vector c = classify(bytes);
+    if (!lines) return {any(c, classes), 0, 0, 0};
+    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes)};
+  }
+};
+
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+#define VORAHEAD_AVX2 __attribute__((target("avx2")))
+struct Avx2 {
+  static constexpr int LANES = 32;
+  using Vector = __m256i;
+  VORAHEAD_AVX2 static Vector load(const unsigned char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+  VORAHEAD_AVX2 static Vector table(const unsigned char* t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  }
+  VORAHEAD_AVX2 static Vector classify(Vector bytes) {
+    const Vector nibble = _mm256_set1_epi8(0x0F);
+    const Vector low = _mm256_and_si256(bytes, nibble);
+    const Vector high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+    return _mm256_and_si256(_mm256_shuffle_epi8(table(NIBBLE_CLASSES.low), low),
+                            _mm256_shuffle_epi8(table(NIBBLE_CLASSES.high), high));
+  }
+  VORAHEAD_AVX2 static unsigned any(Vector classes, unsigned char bits) {
+    const Vector none =
+        _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits))),
+                          _mm256_setzero_si256());
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+  }
+  // Adding 1 without wrapping sets the top bit of 0x7F and keeps it on every byte above.
+  VORAHEAD_AVX2 static unsigned maybe_leads(Vector bytes) {
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_adds_epu8(bytes, _mm256_set1_epi8(1))));
+  }
+  // The line-end class is bit 3: four places up, it is each byte's top bit.
+  VORAHEAD_AVX2 static unsigned line_ends(Vector classes) {
+    static_assert(CLASS_LF == 0x08, "the shift below moves bit 3 to bit 7");
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 4)));
+  }
+  VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, unsigned* bits) {
+    const Vector c = classify(load(at));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+  }
+  VORAHEAD_AVX2 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
+                                          bool lines) {
+    const Vector bytes = load(at);
+    const Vector c = classify(bytes);
+    if (!lines) return {any(c, classes), 0, 0, 0};
+    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes)};
+  }
+};
+#endif
+
+// The bits of one window: of the given classes (any of them), and with `lines` what the line
+// rule needs.
+template <class V>
+inline WindowBits window_bits(const unsigned char* base, unsigned char classes, bool lines,
+                              LineBits& line) {
+  WindowBits stops = 0;
+  line = {0, 0, 0};
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    const LaneBits lane = V::lane_bits(base + V::LANES * k, classes, lines);
+    const int shift = V::LANES * k;
+    stops |= static_cast<WindowBits>(lane.stops) << shift;
+    line.line_ends |= static_cast<WindowBits>(lane.line_ends) << shift;
+    line.fillers |= static_cast<WindowBits>(lane.fillers) << shift;
+    line.maybe_leads |= static_cast<WindowBits>(lane.maybe_leads) << shift;
+  }
+  return stops;
+}
+
+// Each stop class's bits of one window, as STOP_CLASSES: worked out at once for the window a
+// search stops in, as the searches after it ask for other classes.
+template <class V>
+inline void window_classes(const unsigned char* base, WindowBits* bits) {
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = 0;
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    unsigned lane[STOP_CLASS_COUNT];
+    V::lane_classes(base + V::LANES * k, lane);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
+      bits[i] |= static_cast<WindowBits>(lane[i]) << (V::LANES * k);
+  }
+}
+
+// The window a search stopped in, for the searches after it.
+struct StopWindow {
+  const unsigned char* base;                // [base, base + STOP_WINDOW); null: none
+  WindowBits class_bits[STOP_CLASS_COUNT];  // one a stop class, as STOP_CLASSES
+  bool has_lines;
+  WindowBits line_starts;
+  bool carry_out;
+};
+
+// The search over one piece, which ends at `end`. Searches on it go forward only, each from
+// where the last one stopped or later, so that what a window's bytes said before still holds.
+struct StopCursor {
+  VectorKind kind;
+  const unsigned char* end;
+  StopWindow window;
+};
+
+inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned char* end) {
+  c.kind = kind;
+  c.end = end;
+  c.window.base = nullptr;
+}
+
+// The line ends after which label_line_may_start, each marked on the first byte past its
+// fillers: adding the line ends, moved on a byte, to the fillers carries each through its run of
+// fillers onto the byte after it (runs never meet: a line end is no filler). `carry` comes in as
+// a line end whose fillers run on from the window before, and goes out as one that runs on into
+// the next. Where that first byte may be a lead, label_line_may_start itself decides: its pair
+// partner is inside the piece, as a window is searched only with a byte after it.
+inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
+                              const unsigned char* end, bool& carry) {
+  WindowBits sum = 0;
+  const bool carried =
+      __builtin_add_overflow(m.fillers, (m.line_ends << 1) | (carry ? 1 : 0), &sum);
+  carry = carried || (m.line_ends >> (STOP_WINDOW - 1)) != 0;
+  // Mostly a window holds at most one such first byte, and whether it does cannot be foreseen,
+  // nor what the byte says: the first is looked at without a branch (at the window's last byte
+  // when there is none), any further one in a loop.
+  WindowBits firsts = sum & ~m.fillers & m.maybe_leads;
+  const int i = __builtin_ctzll(firsts | 1ULL << (STOP_WINDOW - 1));
+  WindowBits may = firsts & static_cast<WindowBits>(label_line_pair_may_begin(base[i], base[i + 1]))
+                                << i;
+  for (firsts &= firsts - 1; firsts != 0; firsts &= firsts - 1) {
+    const int k = __builtin_ctzll(firsts);
+    may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
+  }
+  // Those the quick test lets through, the whole test decides.
+  for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
+    const int k = __builtin_ctzll(maybe);
+    if (!label_line_may_begin(base + k, end)) may &= ~(1ULL << k);
+  }
+  return may;
+}
+
+// The line end whose fillers end just before `first`, if it is at or after `from`.
+inline const unsigned char* line_end_before(const unsigned char* first, const unsigned char* from) {
+  const unsigned char* at = first - 1;
+  while (at >= from && *at != BYTE_LF) --at;  // only fillers stand between
+  return at >= from ? at : nullptr;
+}
+
+// The first stop among the stop bytes `stops` and the line starts `starts` of the window at
+// `base`, for a search from `from`; null if none. A line start comes before any stop byte after
+// its line end, as only fillers stand between; its line end counts if the search reached it.
+inline const unsigned char* first_stop(const unsigned char* base, WindowBits stops,
+                                       WindowBits starts, const unsigned char* from) {
+  for (starts &= stops ^ (stops - 1); starts != 0; starts &= starts - 1) {
+    const unsigned char* line = line_end_before(base + __builtin_ctzll(starts), from);
+    if (line != nullptr) return line;
+  }
+  return stops != 0 ? base + __builtin_ctzll(stops) : nullptr;
+}
+
+// The kept window, from `at` on.
+template <class V>
+inline const unsigned char* kept_window_stop(StopCursor& c, const unsigned char* at,
+                                             unsigned char classes, bool lines) {
+  StopWindow& w = c.window;
+  if (lines && !w.has_lines) {
+    // Line ends before the search's start do not count, so none carries in.
+    LineBits m;
+    window_bits<V>(w.base, 0, true, m);
+    bool carry = false;
+    w.line_starts = line_starts(m, w.base, c.end, carry);
+    w.carry_out = carry;
+    w.has_lines = true;
+  }
+  WindowBits stops = 0;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+    if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
+  }
+  stops &= ~0ULL << (at - w.base);
+  return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
+}
+
+// The search from window to window, from `at` (a window's start) for a search that began at
+// `from`; LINES: with the line rule, `carry` as line_starts takes it.
+template <class V, bool LINES>
+inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
+                                           const unsigned char* from, unsigned char classes,
+                                           bool carry, const StopSet& set) {
+  StopWindow& w = c.window;
+  // A window is searched only with a byte after it, for the pair test of the line rule.
+  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
+    LineBits m;
+    const WindowBits stops = window_bits<V>(at, classes, LINES, m);
+    const WindowBits starts = LINES ? line_starts(m, at, c.end, carry) : 0;
+    if ((stops | starts) == 0) continue;
+    const unsigned char* stop = first_stop(at, stops, starts, from);
+    if (stop == nullptr) continue;
+    w.base = at;
+    window_classes<V>(at, w.class_bits);
+    w.has_lines = LINES;
+    w.line_starts = starts;
+    w.carry_out = carry;
+    return stop;
+  }
+  // The last bytes one at a time, from the line end whose fillers run into them, if any.
+  if (LINES && carry) {
+    const unsigned char* line = at - 1;
+    while (line >= from && *line != BYTE_LF) --line;
+    if (line >= from) at = line;
+  }
+  return find_stop_bytewise(at, c.end, set);
+}
+
+// `classes`: the set's, not 0.
+template <class V>
+inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned char* at,
+                                                 unsigned char classes, const StopSet& set) {
+  const unsigned char* const from = at;
+  const bool lines = set.label_lines;
+  StopWindow& w = c.window;
+  bool carry = false;
+  if (w.base != nullptr && at >= w.base && at - w.base < STOP_WINDOW) {
+    const unsigned char* stop = kept_window_stop<V>(c, at, classes, lines);
+    if (stop != nullptr) return stop;
+    carry = w.carry_out;
+    at = w.base + STOP_WINDOW;
+  }
+  return lines ? search_windows<V, true>(c, at, from, classes, carry, set)
+               : search_windows<V, false>(c, at, from, classes, carry, set);
+}
+
+// The searches of each kind, with everything they call made part of them.
+__attribute__((flatten)) inline const unsigned char* find_stop_sse2(StopCursor& c,
+                                                                    const unsigned char* at,
+                                                                    unsigned char classes,
+                                                                    const StopSet& set) {
+  return find_stop_in_windows<Sse2>(c, at, classes, set);
 }
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
-template <int N, bool LINES>
-__attribute__((target("avx2"))) inline BlockMasks block_masks_avx2(const unsigned char* at,
-                                                                   const __m256i* stop) {
-  constexpr int LANES = 32;
-  BlockMasks m = {0, 0};
-  for (int k = 0; k < STOP_BLOCK / LANES; ++k) {
-    const unsigned char* lane = at + static_cast<std::ptrdiff_t>(LANES) * k;
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane));
-    __m256i hit = _mm256_cmpeq_epi8(bytes, stop[0]);
-    for (int i = 1; i < N; ++i) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, stop[i]));
-    m.stops |= static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(hit)))
-               << (LANES * k);
-    if (LINES) {
-      const __m256i line_ends =
-          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(BYTE_LF)));
-      m.lines |=
-          static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(line_ends)))
-          << (LANES * k);
-    }
-  }
-  return m;
-}
-
-template <int N, bool LINES>
-__attribute__((target("avx2"))) inline bool find_stop_in_blocks_avx2(const unsigned char*& at,
-                                                                     const unsigned char* end,
-                                                                     const StopSet& set) {
-  __m256i stop[N];
-  for (int i = 0; i < N; ++i) stop[i] = _mm256_set1_epi8(static_cast<char>(set.bytes[i]));
-  for (; end - at > STOP_BLOCK; at += STOP_BLOCK) {
-    if (block_stop(at, end, block_masks_avx2<N, LINES>(at, stop))) return true;
-  }
-  return false;
+VORAHEAD_AVX2 __attribute__((flatten)) inline const unsigned char* find_stop_avx2(
+    StopCursor& c, const unsigned char* at, unsigned char classes, const StopSet& set) {
+  return find_stop_in_windows<Avx2>(c, at, classes, set);
 }
 #endif
-
-template <int N, bool LINES>
-inline bool find_stop_in_blocks(VectorKind kind, const unsigned char*& at, const unsigned char* end,
-                                const StopSet& set) {
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
-  if (kind == VECTOR_AVX2) return find_stop_in_blocks_avx2<N, LINES>(at, end, set);
-#endif
-  static_cast<void>(kind);
-  return find_stop_in_blocks_sse2<N, LINES>(at, end, set);
-}
-
-template <bool LINES>
-inline bool find_stop_in_blocks(VectorKind kind, const unsigned char*& at, const unsigned char* end,
-                                const StopSet& set) {
-  switch (set.count) {
-    case 1:
-      return find_stop_in_blocks<1, LINES>(kind, at, end, set);
-    case 2:
-      return find_stop_in_blocks<2, LINES>(kind, at, end, set);
-    case 3:
-      return find_stop_in_blocks<3, LINES>(kind, at, end, set);
-    case 4:
-      return find_stop_in_blocks<4, LINES>(kind, at, end, set);
-    default:
-      return find_stop_in_blocks<STOP_BYTES_MAX, LINES>(kind, at, end, set);
-  }
-}
 
 // The widest vectors this machine runs.
 inline VectorKind best_vector_kind() {
@@ -180,13 +430,56 @@ inline VectorKind best_vector_kind() {
   return VECTOR_SSE2;
 }
 
+// find_stop over the cursor's piece, from `at`.
+// The kept window's answer from the bits it has, if it holds `at` and has the line bits when
+// the set needs them; null otherwise, or if the stop is not in it. After a stop the next one is
+// often in the same window: then no vectors are needed, nor a call.
+inline const unsigned char* kept_window_known_stop(const StopCursor& c, const unsigned char* at,
+                                                   unsigned char classes, bool lines) {
+  const StopWindow& w = c.window;
+  if (w.base == nullptr || at < w.base || at - w.base >= STOP_WINDOW) return nullptr;
+  if (lines && !w.has_lines) return nullptr;
+  WindowBits stops = 0;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+    if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
+  }
+  stops &= ~0ULL << (at - w.base);
+  return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
+}
+
+inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
+  const unsigned char classes = stop_set_classes(set);
+  if (classes == 0) return find_stop_bytewise(at, c.end, set);
+  const unsigned char* known = kept_window_known_stop(c, at, classes, set.label_lines);
+  if (known != nullptr) return known;
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
+#endif
+  return find_stop_sse2(c, at, classes, set);
+}
+
 // find_stop with the vectors of the given kind; the tests run each kind this machine has.
 inline const unsigned char* find_stop_using(VectorKind kind, const unsigned char* at,
                                             const unsigned char* end, const StopSet& set) {
-  if (set.label_lines ? find_stop_in_blocks<true>(kind, at, end, set)
-                      : find_stop_in_blocks<false>(kind, at, end, set))
-    return at;
-  return find_stop_bytewise(at, end, set);
+  StopCursor c;
+  stop_cursor_start(c, kind, end);
+  return find_stop(c, at, set);
+}
+
+// A piece's search with the widest vectors this machine runs.
+inline void stop_cursor_start(StopCursor& c, const unsigned char* end) {
+  stop_cursor_start(c, best_vector_kind(), end);
+}
+#else
+// Elsewhere (DOS among them) the search goes one byte at a time.
+struct StopCursor {
+  const unsigned char* end;
+};
+
+inline void stop_cursor_start(StopCursor& c, const unsigned char* end) { c.end = end; }
+
+inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
+  return find_stop_bytewise(at, c.end, set);
 }
 #endif
 

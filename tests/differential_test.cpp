@@ -139,6 +139,12 @@ TEST(Differential, PiecesAtBlockBoundaries) {
       "\n\t!" + sjis::kFullWidthSpace + sjis::kTitle + sjis::kFullWidthColon + "t\n",
       "\n;\x8B\r\xC8\x96\xBC" + sjis::kFullWidthColon + "u\n",
       "\n " + sjis::kFullWidthColon + "v\n",
+      // line starts decided by their first two characters: a label split by a full-width space,
+      // a label's first character and then no label, a full-width space before the colon
+      "\n" + sjis::kTitle.substr(0, 2) + sjis::kFullWidthSpace + "\t" + sjis::kTitle.substr(2) +
+          sjis::kFullWidthColon + "w\n",
+      "\n" + sjis::kTitle.substr(0, 2) + "x\n",
+      "\n" + sjis::kFullWidthSpace + sjis::kFullWidthColon + "z\n",
       "\x81\r\x46",
       "\r\n",
       "\r",
@@ -195,7 +201,9 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
   for (int round = 0; round < 20000; ++round) {
     StopSet set;
     set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
-    for (int i = 0; i < set.count; ++i) set.bytes[i] = kInteresting[rng() % 6];
+    // The bytes the scanners stop at: never a filler a line may open with.
+    static const unsigned char kStops[] = {0x0A, 0x1A, '*', '"', '\''};
+    for (int i = 0; i < set.count; ++i) set.bytes[i] = kStops[rng() % sizeof kStops];
     set.label_lines = rng() % 2 == 0;
     std::vector<unsigned char> buffer(rng() % 300);
     for (auto& b : buffer)
@@ -210,6 +218,43 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
           << "round " << round << ", vectors " << static_cast<int>(kind);
 #endif
     ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
+  }
+}
+
+// The reader searches one piece many times, each search from where the last stopped or later,
+// with the stop set of the scanners' states then; the cursor keeps the window it stopped in.
+TEST(Differential, CursorSearchesMatchTheByteRule) {
+  std::mt19937 rng(2026);
+  const unsigned char kInteresting[] = {0x0A, 0x0D, 0x1A, '*',  '"',  '\'', ' ',  '\t', '!',
+                                        ';',  0x81, 0x46, 0x40, 0x8B, 0xC8, 0xA0, 'a',  0x7F};
+  static const unsigned char kStops[] = {0x0A, 0x1A, '*', '"', '\''};
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<unsigned char> buffer(1 + rng() % 700);
+    for (auto& b : buffer)
+      b = rng() % 4 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
+    const unsigned char* begin = buffer.data();
+    const unsigned char* end = begin + buffer.size();
+#if defined(__SSE2__)
+    for (VectorKind kind : {VECTOR_SSE2, best_vector_kind()}) {
+      StopCursor cursor;
+      stop_cursor_start(cursor, kind, end);
+#else
+    {
+      StopCursor cursor;
+      stop_cursor_start(cursor, end);
+#endif
+      for (const unsigned char* at = begin; at < end;) {
+        StopSet set;
+        set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+        for (int i = 0; i < set.count; ++i) set.bytes[i] = kStops[rng() % sizeof kStops];
+        set.label_lines = rng() % 2 == 0;
+        const unsigned char* want = find_stop_bytewise(at, end, set);
+        const unsigned char* got = find_stop(cursor, at, set);
+        ASSERT_EQ(got - begin, want - begin) << "round " << round << ", from " << at - begin;
+        // Feed a few bytes past the stop, as the reader does before it searches again.
+        at = want + 1 + rng() % 4;
+      }
+    }
   }
 }
 
