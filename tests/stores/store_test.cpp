@@ -1,5 +1,5 @@
 // Stores the caller owns: every way in (a named file, bytes in memory, a feed given the input
-// whole, a byte at a time, in random pieces, or cut anywhere) stores what the specified reader
+// whole, a byte at a time, in random pieces, or cut anywhere) stores what the per-byte reader
 // stores, feeding every byte of the named file into the default store.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ Fields fed_in_pieces(const std::string& bytes, const std::vector<size_t>& cuts, 
   return fields_of(store);
 }
 
-// The specified reader's result: every byte of the named file fed into the default store.
+// The per-byte reader's result: every byte of the named file fed into the default store.
 Fields reference(const char* path, ReadKind kind) {
   EXPECT_EQ(header_read_file(path, kind, FEED_EVERY_BYTE), 1);
   return stored_fields();
