@@ -300,18 +300,34 @@ using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
 // No format that can take plain text for an archive (mtree, raw, empty), and no filter that runs
 // an outside program (lrzip, lzop, grzip) or looks for text (uuencode).
-ArchivePtr new_reader(FormatSet set) {
+// How the archives begin whose readers cost the most to set up (each allocates and clears a
+// large state when registered): 7z, RAR and RAR 5, and the programs that may carry one as a
+// self-extracting archive (Windows and ELF executables), which those readers also look inside.
+// A probe registers them only for a block that begins so; every other file skips their cost.
+bool may_be_costly_format(const unsigned char* first, size_t length) {
+  static const std::string STARTS[] = {std::string("7z\xBC\xAF\x27\x1C", 6), "Rar!", "MZ",
+                                       "\x7F"
+                                       "ELF"};
+  for (const std::string& start : STARTS) {
+    if (length >= start.size() && std::memcmp(first, start.data(), start.size()) == 0) return true;
+  }
+  return false;
+}
+
+ArchivePtr new_reader(FormatSet set, bool costly_formats = true) {
   ArchivePtr a(archive_read_new());
   if (!a) return a;
   struct archive* p = a.get();
-  if (set != FormatSet::STREAMED) archive_read_support_format_7zip(p);
+  if (set != FormatSet::STREAMED && costly_formats) archive_read_support_format_7zip(p);
   if (set != FormatSet::SEVEN_ZIP) {
     archive_read_support_format_zip_streamable(p);
     archive_read_support_format_lha(p);
     archive_read_support_format_tar(p);
     archive_read_support_format_cpio(p);
-    archive_read_support_format_rar(p);
-    archive_read_support_format_rar5(p);
+    if (costly_formats) {
+      archive_read_support_format_rar(p);
+      archive_read_support_format_rar5(p);
+    }
     archive_read_support_format_cab(p);
     archive_read_support_format_iso9660(p);
     archive_read_support_filter_gzip(p);
@@ -345,7 +361,8 @@ enum class Recognition {
 // block fails with the filter's "truncated input" instead of the format check's "Unrecognized
 // archive format", which is the one failure that means no archive.
 Recognition recognise(const unsigned char* first, size_t first_length, FormatSet set) {
-  ArchivePtr a = new_reader(set);
+  ArchivePtr a =
+      new_reader(set, set != FormatSet::PROBE || may_be_costly_format(first, first_length));
   if (!a) return Recognition::NO;
   StreamSource source{first, first_length, false, nullptr, {}, {}, false, false};
   if (archive_read_open(a.get(), &source, nullptr, stream_read, nullptr) == ARCHIVE_OK) {
