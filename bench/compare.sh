@@ -4,7 +4,8 @@
 #       against `cat FILE >/dev/null` and `LC_ALL=C grep -a -c -e '*' -e <full-width colon>`;
 #   (b) 10,000 files of 8 KiB of each kind, all named on one command line, against
 #       bench/vorahead_read_loop (open, fstat, read to the end, close; nothing printed), and,
-#       where the build has vorahead-export, `vorahead-export --jobs=1` and its default jobs;
+#       where the build has vorahead-export, `vorahead-export --jobs=1` and its default jobs,
+#       beside the same loop on as many threads (the floor for reading on every processor);
 #   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
 #   bench/compare.sh [BUILD_DIR]
 # BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
@@ -84,7 +85,8 @@ for kind in $kinds; do
   many_commands=(vorahead "$tool $many_files" loop "$loop $many_files")
   if [ -n "$export_tool" ]; then
     if (cd "$data/many-$kind" && "$export_tool" --jobs=1 $many_files >/dev/null); then
-      many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files")
+      many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files"
+        loop_all "$loop --threads=$(nproc) $many_files")
     else
       echo "compare.sh: $export_tool failed on the files; not timed" >&2
       export_tool=
@@ -107,8 +109,8 @@ done
 echo
 echo "(b) 10000 files of 8 KiB; medians (ms) and ratios, same run:"
 if [ -n "$export_tool" ]; then
-  printf '%-12s %10s %10s %14s %10s %10s %16s %18s\n' kind vorahead loop vorahead/loop \
-    export-j1 export "export-j1/vorahead" "export-j1/export"
+  printf '%-12s %10s %10s %14s %10s %10s %16s %18s %10s %14s\n' kind vorahead loop \
+    vorahead/loop export-j1 export "export-j1/vorahead" "export-j1/export" loop-all "loop/loop-all"
 else
   printf '%-12s %10s %10s %14s\n' kind vorahead loop vorahead/loop
 fi
@@ -116,9 +118,10 @@ for kind in $kinds; do
   r=${many[$kind]}
   if [ -n "$export_tool" ]; then
     awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" \
-      -v e1="$(median export_1 "$r")" -v e="$(median export "$r")" 'BEGIN {
-      printf "%-12s %10.2f %10.2f %14.3f %10.2f %10.2f %16.3f %18.3f\n", k, v * 1000, l * 1000,
-        v / l, e1 * 1000, e * 1000, e1 / v, e1 / e
+      -v e1="$(median export_1 "$r")" -v e="$(median export "$r")" \
+      -v la="$(median loop_all "$r")" 'BEGIN {
+      printf "%-12s %10.2f %10.2f %14.3f %10.2f %10.2f %16.3f %18.3f %10.2f %14.3f\n", k,
+        v * 1000, l * 1000, v / l, e1 * 1000, e * 1000, e1 / v, e1 / e, la * 1000, l / la
     }'
   else
     awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {

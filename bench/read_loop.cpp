@@ -1,37 +1,68 @@
 // The floor for reading many named files: for each name, open, fstat, read to the end, close,
 // and nothing else. It reads as the tool does (64 KiB at a time, stopping once the size fstat
-// gave is read) and prints nothing, so its time is that of the system calls alone.
-//   vorahead_read_loop FILE...
+// gave is read) and prints nothing, so its time is that of the system calls alone. With
+// --threads=N the names are shared out to N threads in runs of 16, as vorahead-export's
+// workers take them: the floor for reading on N processors.
+//   vorahead_read_loop [--threads=N] FILE...
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int BLOCK = 64 * 1024;
+constexpr int RUN = 16;  // names a thread takes at once
+
+// Reads one file to its end; false if it cannot be opened.
+bool read_file(const char* name, unsigned char* block) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) == 0) {
+    // A regular file ends once its size is read; anything else at an empty read.
+    off_t unread = S_ISREG(info.st_mode) && info.st_size > 0 ? info.st_size : -1;
+    while (unread != 0) {
+      const ssize_t n = read(fd, block, BLOCK);
+      if (n <= 0) break;
+      if (unread > 0) unread = n < unread ? unread - n : 0;
+    }
+  }
+  close(fd);
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  static unsigned char block[BLOCK];
-  int status = 0;
-  for (int i = 1; i < argc; ++i) {
-    const int fd = open(argv[i], O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      status = 1;
-      continue;
-    }
-    struct stat info;
-    if (fstat(fd, &info) == 0) {
-      // A regular file ends once its size is read; anything else at an empty read.
-      off_t unread = S_ISREG(info.st_mode) && info.st_size > 0 ? info.st_size : -1;
-      while (unread != 0) {
-        const ssize_t n = read(fd, block, BLOCK);
-        if (n <= 0) break;
-        if (unread > 0) unread = n < unread ? unread - n : 0;
+  int first = 1;
+  int threads = 1;
+  constexpr const char* THREADS_OPTION = "--threads=";
+  if (argc > 1 && std::strncmp(argv[1], THREADS_OPTION, std::strlen(THREADS_OPTION)) == 0) {
+    threads = std::atoi(argv[1] + std::strlen(THREADS_OPTION));
+    if (threads < 1) threads = 1;
+    first = 2;
+  }
+  std::atomic<int> next{first};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    std::vector<unsigned char> block(BLOCK);
+    for (;;) {
+      const int from = next.fetch_add(RUN);
+      if (from >= argc) return;
+      for (int i = from; i < from + RUN && i < argc; ++i) {
+        if (!read_file(argv[i], block.data())) failed = true;
       }
     }
-    close(fd);
-  }
-  return status;
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (auto& thread : pool) thread.join();
+  return failed ? 1 : 0;
 }
