@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -308,10 +309,9 @@ bool may_be_costly_format(const unsigned char* first, size_t length) {
   static const std::string STARTS[] = {std::string("7z\xBC\xAF\x27\x1C", 6), "Rar!", "MZ",
                                        "\x7F"
                                        "ELF"};
-  for (const std::string& start : STARTS) {
-    if (length >= start.size() && std::memcmp(first, start.data(), start.size()) == 0) return true;
-  }
-  return false;
+  return std::any_of(std::begin(STARTS), std::end(STARTS), [&](const std::string& start) {
+    return length >= start.size() && std::memcmp(first, start.data(), start.size()) == 0;
+  });
 }
 
 ArchivePtr new_reader(FormatSet set, bool costly_formats = true) {
