@@ -33,20 +33,20 @@ def fail(message):
     raise AssertionError(message)
 
 
-def make_special(root):
+def make_posix_only(root):
     """The POSIX-only fixtures, made at run time: names git and Windows cannot hold."""
-    special = os.path.join(root, "special")
-    os.mkdir(special)
-    with open(os.path.join(special, "plain.vor"), "wb") as f:
+    folder = os.path.join(root, "posix")
+    os.mkdir(folder)
+    with open(os.path.join(folder, "plain.vor"), "wb") as f:
         f.write(b"*Title 'plain'\r\n")
     for name in [b"\x83e\x83X.vor", b"tab\there.vor", b"new\nline.vor", b'comma,"q".vor',
                  b"back\\slash.vor"]:
-        with open(os.path.join(os.fsencode(special), name), "wb") as f:
+        with open(os.path.join(os.fsencode(folder), name), "wb") as f:
             f.write(b"*Title '" + name.replace(b"'", b"") + b"'\r\n")
-    os.symlink("../both.vor", os.path.join(special, "link-to-file.vor"))
-    os.symlink("../tree", os.path.join(special, "link-to-dir"))
-    os.symlink("nowhere.vor", os.path.join(special, "dangling.vor"))
-    os.mkfifo(os.path.join(special, "fifo.vor"))
+    os.symlink("../both.vor", os.path.join(folder, "link-to-file.vor"))
+    os.symlink("../tree", os.path.join(folder, "link-to-dir"))
+    os.symlink("nowhere.vor", os.path.join(folder, "dangling.vor"))
+    os.mkfifo(os.path.join(folder, "fifo.vor"))
 
 
 def make_bad_name_zip(root):
@@ -287,7 +287,7 @@ def main(argv):
                             ignore=shutil.ignore_patterns("*.sh"))
             make_bad_name_zip(data)
         if not wine:
-            make_special(data)
+            make_posix_only(data)
         with open(cases_file, encoding="utf-8") as f:
             cases = [shlex.split(line) for line in f if line.strip() and not line.startswith("#")]
         for name, status, where, *args in cases:
