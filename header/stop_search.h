@@ -336,26 +336,33 @@ inline const unsigned char* first_stop(const unsigned char* base, WindowBits sto
   return stops != 0 ? base + __builtin_ctzll(stops) : nullptr;
 }
 
-// The kept window, from `at` on.
-template <class V>
-inline const unsigned char* kept_window_stop(StopCursor& c, const unsigned char* at,
-                                             unsigned char classes, bool lines) {
-  StopWindow& w = c.window;
-  if (lines && !w.has_lines) {
-    // Line ends before the search's start do not count, so none carries in.
-    LineBits m;
-    window_bits<V>(w.base, 0, true, m);
-    bool carry = false;
-    w.line_starts = line_starts(m, w.base, c.end, carry);
-    w.carry_out = carry;
-    w.has_lines = true;
-  }
+// Whether the kept window holds `at`.
+inline bool window_holds(const StopWindow& w, const unsigned char* at) {
+  return w.base != nullptr && at >= w.base && at - w.base < STOP_WINDOW;
+}
+
+// The first stop in the kept window from `at` on, from the bits it has; null if none.
+inline const unsigned char* window_first_stop(const StopWindow& w, const unsigned char* at,
+                                              unsigned char classes, bool lines) {
   WindowBits stops = 0;
   for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
     if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
   }
   stops &= ~0ULL << (at - w.base);
   return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
+}
+
+// The line bits of the kept window, for a search with the line rule after one without it.
+// Line ends before the search's start do not count, so none carries in.
+template <class V>
+inline void window_add_lines(StopCursor& c) {
+  StopWindow& w = c.window;
+  LineBits m;
+  window_bits<V>(w.base, 0, true, m);
+  bool carry = false;
+  w.line_starts = line_starts(m, w.base, c.end, carry);
+  w.carry_out = carry;
+  w.has_lines = true;
 }
 
 // The search from window to window, from `at` (a window's start) for a search that began at
@@ -389,7 +396,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
   return find_stop_bytewise(at, c.end, set);
 }
 
-// `classes`: the set's, not 0.
+// `classes`: the set's, not 0. Called by find_stop only, after it has looked in the kept window.
 template <class V>
 inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned char* at,
                                                  unsigned char classes, const StopSet& set) {
@@ -397,9 +404,13 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
   const bool lines = set.label_lines;
   StopWindow& w = c.window;
   bool carry = false;
-  if (w.base != nullptr && at >= w.base && at - w.base < STOP_WINDOW) {
-    const unsigned char* stop = kept_window_stop<V>(c, at, classes, lines);
-    if (stop != nullptr) return stop;
+  if (window_holds(w, at)) {
+    // find_stop has looked at the window's bits already, unless its line bits were to come.
+    if (lines && !w.has_lines) {
+      window_add_lines<V>(c);
+      const unsigned char* stop = window_first_stop(w, at, classes, lines);
+      if (stop != nullptr) return stop;
+    }
     carry = w.carry_out;
     at = w.base + STOP_WINDOW;
   }
@@ -430,28 +441,16 @@ inline VectorKind best_vector_kind() {
   return VECTOR_SSE2;
 }
 
-// find_stop over the cursor's piece, from `at`.
-// The kept window's answer from the bits it has, if it holds `at` and has the line bits when
-// the set needs them; null otherwise, or if the stop is not in it. After a stop the next one is
-// often in the same window: then no vectors are needed, nor a call.
-inline const unsigned char* kept_window_known_stop(const StopCursor& c, const unsigned char* at,
-                                                   unsigned char classes, bool lines) {
-  const StopWindow& w = c.window;
-  if (w.base == nullptr || at < w.base || at - w.base >= STOP_WINDOW) return nullptr;
-  if (lines && !w.has_lines) return nullptr;
-  WindowBits stops = 0;
-  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-    if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
-  }
-  stops &= ~0ULL << (at - w.base);
-  return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
-}
-
+// find_stop over the cursor's piece, from `at`. After a stop the next one is often in the
+// window the search stopped in: then its bits answer, with no vectors and no call.
 inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
   const unsigned char classes = stop_set_classes(set);
   if (classes == 0) return find_stop_bytewise(at, c.end, set);
-  const unsigned char* known = kept_window_known_stop(c, at, classes, set.label_lines);
-  if (known != nullptr) return known;
+  const StopWindow& w = c.window;
+  if (window_holds(w, at) && (w.has_lines || !set.label_lines)) {
+    const unsigned char* known = window_first_stop(w, at, classes, set.label_lines);
+    if (known != nullptr) return known;
+  }
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
   if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
 #endif
