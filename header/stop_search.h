@@ -284,6 +284,7 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
   c.kind = kind;
   c.end = end;
   c.window.base = nullptr;
+  c.window.has_lines = false;
 }
 
 // The line ends after which label_line_may_start, each marked on the first byte past its
@@ -447,7 +448,7 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
   const unsigned char classes = stop_set_classes(set);
   if (classes == 0) return find_stop_bytewise(at, c.end, set);
   const StopWindow& w = c.window;
-  if (window_holds(w, at) && (w.has_lines || !set.label_lines)) {
+  if (window_holds(w, at) && (!set.label_lines || w.has_lines)) {
     const unsigned char* known = window_first_stop(w, at, classes, set.label_lines);
     if (known != nullptr) return known;
   }
