@@ -3,6 +3,8 @@
 // top of archive_reader.h).
 #include "export/archive_reader.h"
 
+#include "export/utf8.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <iconv.h>
@@ -99,46 +101,6 @@ bool cp932_to_utf8(const std::string& in, std::string& out) {
   }
   iconv_close(cd);
   return exact;
-}
-
-// Whether `s` is well-formed UTF-8: no stray or missing continuation bytes, no overlong form,
-// no surrogate, nothing past U+10FFFF.
-bool valid_utf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t continuations = 0;
-    unsigned long c = 0;
-    unsigned long smallest = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      continuations = 1;
-      c = b & 0x1FU;
-      smallest = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      continuations = 2;
-      c = b & 0x0FU;
-      smallest = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      continuations = 3;
-      c = b & 0x07U;
-      smallest = 0x10000;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= continuations) return false;
-    for (size_t k = 1; k <= continuations; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0U) != 0x80U) return false;
-      c = (c << 6U) | (t & 0x3FU);
-    }
-    if (c < smallest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    i += continuations + 1;
-  }
-  return true;
 }
 
 // LZH level-0 names: libarchive turned every '\' into '/', a trail byte 0x5C among them.
@@ -563,7 +525,7 @@ MemberName decode_member_name(const std::wstring& characters, const std::string&
   bytes.reserve(characters.size());
   for (const wchar_t c : characters) bytes += static_cast<char>(static_cast<unsigned char>(c));
   if (from_lzh) restore_backslash_trail_bytes(bytes);
-  if (origin == NameOrigin::UNIX && valid_utf8(bytes)) return MemberName{bytes, bytes, true};
+  if (origin == NameOrigin::UNIX && utf8_valid(bytes)) return MemberName{bytes, bytes, true};
   MemberName name{"", bytes, true};
   name.exact = cp932_to_utf8(bytes, name.utf8);
   // Not code page 932, and no C1 control that would mark it as bytes: a Unicode name.

@@ -1,5 +1,7 @@
 #include "export/text.h"
 
+#include "export/utf8.h"
+
 namespace vorahead_export {
 
 namespace {
@@ -22,43 +24,6 @@ constexpr bool is_unassigned_single(unsigned b) { return b == 0x80 || b == 0xA0 
 
 // Printable ASCII is the same in code page 932 and in UTF-8, and most values are all of it.
 constexpr bool is_plain_ascii(unsigned b) { return b >= 0x20 && b < 0x7F; }
-
-// The length of the well-formed UTF-8 sequence at `p`, or of its maximal ill-formed start (at
-// least 1) with `valid` false. The second byte's range depends on the first, which is what
-// rules out overlong forms, surrogates and code points past U+10FFFF.
-// What may follow the first byte of a sequence: how many bytes, and the second byte's range.
-struct Utf8Lead {
-  std::size_t need;  // 0: the byte cannot begin a sequence of several
-  unsigned second_low;
-  unsigned second_high;
-};
-
-Utf8Lead utf8_lead(unsigned b) {
-  if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
-  if (b >= 0xE0 && b <= 0xEF) return {2, b == 0xE0 ? 0xA0U : 0x80U, b == 0xED ? 0x9FU : 0xBFU};
-  if (b >= 0xF0 && b <= 0xF4) return {3, b == 0xF0 ? 0x90U : 0x80U, b == 0xF4 ? 0x8FU : 0xBFU};
-  return {0, 0, 0};
-}
-
-std::size_t utf8_sequence(const unsigned char* p, std::size_t left, bool& valid) {
-  valid = p[0] < 0x80;
-  if (valid) return 1;
-  const Utf8Lead lead = utf8_lead(p[0]);
-  const std::size_t need = lead.need;
-  const unsigned second_low = lead.second_low;
-  const unsigned second_high = lead.second_high;
-  if (need == 0) return 1;
-  std::size_t i = 1;
-  for (; i <= need; ++i) {
-    if (i >= left) return i;
-    const unsigned c = p[i];
-    const unsigned low = i == 1 ? second_low : 0x80;
-    const unsigned high = i == 1 ? second_high : 0xBF;
-    if (c < low || c > high) return i;
-  }
-  valid = true;
-  return i;
-}
 
 // The systems' conversions know only the standard lead bytes; the reader's rule has these too.
 constexpr bool is_extra_lead(unsigned b) { return b == 0x7F || b == 0x80 || b >= 0xFD; }
