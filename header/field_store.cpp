@@ -1,5 +1,8 @@
 #include "header/field_store.h"
 
+#include "header/double_byte_tracker.h"
+#include "header/label_line_scanner.h"
+
 namespace {
 
 struct FieldRow {
@@ -157,9 +160,63 @@ int first_of_length(unsigned rows, const int* lengths, int length) {
   return -1;
 }
 
+constexpr LabelBytes LABEL_BYTES = label_bytes();
+
+// A lead's bit in LinePairBits: the leads that begin labels, then the full-width space's, in
+// byte order; 0 for any other byte.
+constexpr unsigned line_pair_group(unsigned p) {
+  unsigned bit = 1;
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    if (!sjis_is_lead(lead) || (LABEL_BYTES.at[0][lead] == 0 && lead != FULL_WIDTH_LEAD)) continue;
+    if (lead == p) return bit;
+    bit <<= 1;
+  }
+  return 0;
+}
+
+constexpr unsigned char LINE_PAIR_LEAD_BIT = 0x80;
+
+constexpr LinePairBits line_pair_bits() {
+  LinePairBits t{};
+  for (unsigned p = 0; p < 256; ++p) {
+    const auto group = static_cast<unsigned char>(line_pair_group(p));
+    t.first[p] = static_cast<unsigned char>((sjis_is_lead(p) ? LINE_PAIR_LEAD_BIT : 0) | group);
+    if (group == 0) continue;
+    for (unsigned b = 0; b < 256; ++b) {
+      if ((LABEL_BYTES.at[0][p] & LABEL_BYTES.at[1][b]) != 0 ||
+          (p == FULL_WIDTH_LEAD && b == FULL_WIDTH_SPACE_TRAIL))
+        t.second[b] |= group;
+    }
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    if (!sjis_is_trail(b)) t.second[b] |= LINE_PAIR_LEAD_BIT;
+  }
+  return t;
+}
+
+constexpr LinePairBits LINE_PAIRS = line_pair_bits();
+
+// The groups must fit below the lead bit, and the two lookups must say what the rule says.
+constexpr bool line_pair_bits_are_right() {
+  for (unsigned p = 0; p < 256; ++p) {
+    if (line_pair_group(p) >= LINE_PAIR_LEAD_BIT) return false;
+  }
+  for (unsigned p = 0; p < 256; ++p) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const bool space = p == FULL_WIDTH_LEAD && b == FULL_WIDTH_SPACE_TRAIL;
+      const bool label = (LABEL_BYTES.at[0][p] & LABEL_BYTES.at[1][b]) != 0;
+      const bool rule = sjis_is_lead(p) && (!sjis_is_trail(b) || space || label);
+      if (((LINE_PAIRS.first[p] & LINE_PAIRS.second[b]) != 0) != rule) return false;
+    }
+  }
+  return true;
+}
+static_assert(line_pair_bits_are_right(), "the line pair table does not say what the rule says");
+
 }  // namespace
 
-const LabelBytes FIELD_LABEL_BYTES = label_bytes();
+const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
+const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];

@@ -25,6 +25,17 @@ inline unsigned field_label_first_rows(unsigned p, unsigned b) {
   return FIELD_LABEL_BYTES.at[0][p & 0xFF] & FIELD_LABEL_BYTES.at[1][b & 0xFF];
 }
 
+// A line's first character, the pair (p, b), in two lookups that vectors can make as well: bit 7
+// of first[p] where p is a lead byte, of second[b] where b cannot be a trail; and a bit for each
+// lead byte that begins some field's label, and for the full-width space's lead, set in first[]
+// at that lead and in second[] at each trail that makes with it such a label's first character
+// or the space. first[p] & second[b] is not 0 exactly where label_line_pair_may_begin is true.
+struct LinePairBits {
+  unsigned char first[256];
+  unsigned char second[256];
+};
+extern const LinePairBits LINE_PAIR_BITS;
+
 // The first field in table order, of the given ones, whose key (or label) is `length` bytes
 // long; -1 if none. With the rows a name or label has kept, character by character, that is
 // the field whose key (or label) it is.

@@ -102,11 +102,7 @@ inline bool label_line_may_begin(const unsigned char* at, const unsigned char* e
 // or the start of some field's label. It takes no branch: the search asks it of many lines whose
 // answer it cannot foresee, and asks label_line_may_begin only where it is true.
 inline bool label_line_pair_may_begin(unsigned p, unsigned b) {
-  const bool full_width_space = (p == FULL_WIDTH_LEAD) & (b == FULL_WIDTH_SPACE_TRAIL);
-  // The tracker's table says lead and trail without comparisons.
-  const bool lead = SJIS_TRANSITIONS.next[0][p & 0xFF] == SJIS_LEAD;
-  const bool trail = SJIS_TRANSITIONS.next[1][b & 0xFF] == SJIS_TRAIL;
-  return lead & (!trail | full_width_space | (field_label_first_rows(p, b) != 0));
+  return (LINE_PAIR_BITS.first[p & 0xFF] & LINE_PAIR_BITS.second[b & 0xFF]) != 0;
 }
 
 // The same for a line that starts at `at`. A line that ends among its fillers counts as one

@@ -10,8 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-// Where x86-64 Linux may offer AVX2, the block search also comes in a 32-lane form, chosen at
-// run time; the 16-lane SSE2 form serves every other x86-64 machine.
+// Where x86-64 Linux may offer AVX2, the block search also comes in a 32-lane form, and with
+// AVX-512BW in a 64-lane one that gives a window's bits in one go, chosen at run time; the
+// 16-lane SSE2 form serves every other x86-64 machine.
 #if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
 #define VORAHEAD_STOP_SEARCH_AVX2 1
 #include <immintrin.h>
@@ -48,7 +49,7 @@ inline const unsigned char* find_stop_bytewise(const unsigned char* at, const un
 
 #if defined(__SSE2__)
 
-enum VectorKind : unsigned char { VECTOR_SSE2 = 0, VECTOR_AVX2 = 1 };
+enum VectorKind : unsigned char { VECTOR_SSE2 = 0, VECTOR_AVX2 = 1, VECTOR_AVX512 = 2 };
 
 // The search goes in windows of 64 bytes; for each, the vectors sort every byte into classes
 // and give one bit a byte for those the search needs. The window a search stops in is kept with
@@ -131,22 +132,27 @@ struct LineBits {
   WindowBits line_ends;
   WindowBits fillers;
   WindowBits maybe_leads;  // 0x7F and every byte from 0x80: the lead bytes and a few more
+  // Where vectors have made them: the bytes that, with the byte after them, pass
+  // label_line_pair_may_begin. Otherwise all ones, and the pairs are looked up one by one.
+  WindowBits pairs;
 };
 
 // One vector's bits, one a lane: of the given classes, and with `lines` what the line rule
 // needs. Vectors never leave these functions, so that a caller built without AVX2 never takes
 // or returns one.
 struct LaneBits {
-  unsigned stops;
-  unsigned line_ends;
-  unsigned fillers;
-  unsigned maybe_leads;
+  WindowBits stops;
+  WindowBits line_ends;
+  WindowBits fillers;
+  WindowBits maybe_leads;
+  WindowBits pairs;
 };
 
 // The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
 // from comparisons) and 32 with AVX2.
 struct Sse2 {
   static constexpr int LANES = 16;
+  static constexpr bool PAIRS = false;  // the vectors give no pair bits
   using Vector = __m128i;
   static Vector load(const unsigned char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -172,15 +178,15 @@ struct Sse2 {
   static unsigned maybe_leads(Vector bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
   }
-  static void lane_classes(const unsigned char* at, unsigned* bits) {
+  static void lane_classes(const unsigned char* at, WindowBits* bits) {
     const Vector c = classify(load(at));
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
   }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0};
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes)};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0};
+    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0};
   }
 };
 
@@ -188,6 +194,7 @@ struct Sse2 {
 #define VORAHEAD_AVX2 __attribute__((target("avx2")))
 struct Avx2 {
   static constexpr int LANES = 32;
+  static constexpr bool PAIRS = false;
   using Vector = __m256i;
   VORAHEAD_AVX2 static Vector load(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -218,7 +225,7 @@ struct Avx2 {
     static_assert(CLASS_LF == 0x08, "the shift below moves bit 3 to bit 7");
     return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 4)));
   }
-  VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, unsigned* bits) {
+  VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, WindowBits* bits) {
     const Vector c = classify(load(at));
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
   }
@@ -226,8 +233,54 @@ struct Avx2 {
                                           bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0};
-    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes)};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0};
+    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0};
+  }
+};
+
+// With AVX-512BW a comparison gives its 64 bits in a mask register: a window is one vector, and
+// each of its bit sets one instruction. VBMI's 128-byte table lookups make the pair bits of
+// every byte at once from LINE_PAIR_BITS.
+#define VORAHEAD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+struct Avx512 {
+  static constexpr int LANES = 64;
+  static constexpr bool PAIRS = true;
+  using Vector = __m512i;
+  // A byte's entry in a 256-byte table: the low seven bits pick it in one of the table's halves,
+  // the top bit picks the half.
+  VORAHEAD_AVX512 static Vector look_up(const unsigned char* t, Vector bytes) {
+    const Vector low = _mm512_permutex2var_epi8(load(t), bytes, load(t + 64));
+    const Vector high = _mm512_permutex2var_epi8(load(t + 128), bytes, load(t + 192));
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+  }
+  VORAHEAD_AVX512 static Vector load(const unsigned char* at) { return _mm512_loadu_si512(at); }
+  VORAHEAD_AVX512 static Vector table(const unsigned char* t) {
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  }
+  VORAHEAD_AVX512 static Vector classify(Vector bytes) {
+    const Vector nibble = _mm512_set1_epi8(0x0F);
+    const Vector low = _mm512_and_si512(bytes, nibble);
+    const Vector high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
+    return _mm512_and_si512(_mm512_shuffle_epi8(table(NIBBLE_CLASSES.low), low),
+                            _mm512_shuffle_epi8(table(NIBBLE_CLASSES.high), high));
+  }
+  VORAHEAD_AVX512 static WindowBits any(Vector classes, unsigned char bits) {
+    return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits)));
+  }
+  VORAHEAD_AVX512 static void lane_classes(const unsigned char* at, WindowBits* bits) {
+    const Vector c = classify(load(at));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+  }
+  VORAHEAD_AVX512 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
+                                            bool lines) {
+    const Vector bytes = load(at);
+    const Vector c = classify(bytes);
+    if (!lines) return {any(c, classes), 0, 0, 0, 0};
+    // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+    const WindowBits pairs = _mm512_test_epi8_mask(look_up(LINE_PAIR_BITS.first, bytes),
+                                                   look_up(LINE_PAIR_BITS.second, load(at + 1)));
+    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS),
+            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)), pairs};
   }
 };
 #endif
@@ -238,14 +291,15 @@ template <class V>
 inline WindowBits window_bits(const unsigned char* base, unsigned char classes, bool lines,
                               LineBits& line) {
   WindowBits stops = 0;
-  line = {0, 0, 0};
+  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const LaneBits lane = V::lane_bits(base + V::LANES * k, classes, lines);
-    const int shift = V::LANES * k;
-    stops |= static_cast<WindowBits>(lane.stops) << shift;
-    line.line_ends |= static_cast<WindowBits>(lane.line_ends) << shift;
-    line.fillers |= static_cast<WindowBits>(lane.fillers) << shift;
-    line.maybe_leads |= static_cast<WindowBits>(lane.maybe_leads) << shift;
+    const int shift = V::LANES * k % STOP_WINDOW;  // 0 where one vector is the window
+    stops |= lane.stops << shift;
+    line.line_ends |= lane.line_ends << shift;
+    line.fillers |= lane.fillers << shift;
+    line.maybe_leads |= lane.maybe_leads << shift;
+    line.pairs |= lane.pairs << shift;
   }
   return stops;
 }
@@ -256,10 +310,9 @@ template <class V>
 inline void window_classes(const unsigned char* base, WindowBits* bits) {
   for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = 0;
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
-    unsigned lane[STOP_CLASS_COUNT];
+    WindowBits lane[STOP_CLASS_COUNT];
     V::lane_classes(base + V::LANES * k, lane);
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
-      bits[i] |= static_cast<WindowBits>(lane[i]) << (V::LANES * k);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] |= lane[i] << (V::LANES * k % STOP_WINDOW);
   }
 }
 
@@ -292,7 +345,9 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
 // fillers onto the byte after it (runs never meet: a line end is no filler). `carry` comes in as
 // a line end whose fillers run on from the window before, and goes out as one that runs on into
 // the next. Where that first byte may be a lead, label_line_may_start itself decides: its pair
-// partner is inside the piece, as a window is searched only with a byte after it.
+// partner is inside the piece, as a window is searched only with a byte after it. PAIRS: the
+// vectors have made the pair bits.
+template <bool PAIRS>
 inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
                               const unsigned char* end, bool& carry) {
   WindowBits sum = 0;
@@ -302,13 +357,15 @@ inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
   // Mostly a window holds at most one such first byte, and whether it does cannot be foreseen,
   // nor what the byte says: the first is looked at without a branch (at the window's last byte
   // when there is none), any further one in a loop.
-  WindowBits firsts = sum & ~m.fillers & m.maybe_leads;
-  const int i = __builtin_ctzll(firsts | 1ULL << (STOP_WINDOW - 1));
-  WindowBits may = firsts & static_cast<WindowBits>(label_line_pair_may_begin(base[i], base[i + 1]))
-                                << i;
-  for (firsts &= firsts - 1; firsts != 0; firsts &= firsts - 1) {
-    const int k = __builtin_ctzll(firsts);
-    may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
+  WindowBits firsts = sum & ~m.fillers & m.maybe_leads & m.pairs;
+  WindowBits may = firsts;
+  if (!PAIRS) {
+    const int i = __builtin_ctzll(firsts | 1ULL << (STOP_WINDOW - 1));
+    may = firsts & static_cast<WindowBits>(label_line_pair_may_begin(base[i], base[i + 1])) << i;
+    for (firsts &= firsts - 1; firsts != 0; firsts &= firsts - 1) {
+      const int k = __builtin_ctzll(firsts);
+      may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
+    }
   }
   // Those the quick test lets through, the whole test decides.
   for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
@@ -361,7 +418,7 @@ inline void window_add_lines(StopCursor& c) {
   LineBits m;
   window_bits<V>(w.base, 0, true, m);
   bool carry = false;
-  w.line_starts = line_starts(m, w.base, c.end, carry);
+  w.line_starts = line_starts<V::PAIRS>(m, w.base, c.end, carry);
   w.carry_out = carry;
   w.has_lines = true;
 }
@@ -377,7 +434,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
   for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
     LineBits m;
     const WindowBits stops = window_bits<V>(at, classes, LINES, m);
-    const WindowBits starts = LINES ? line_starts(m, at, c.end, carry) : 0;
+    const WindowBits starts = LINES ? line_starts<V::PAIRS>(m, at, c.end, carry) : 0;
     if ((stops | starts) == 0) continue;
     const unsigned char* stop = first_stop(at, stops, starts, from);
     if (stop == nullptr) continue;
@@ -432,13 +489,39 @@ VORAHEAD_AVX2 __attribute__((flatten)) inline const unsigned char* find_stop_avx
     StopCursor& c, const unsigned char* at, unsigned char classes, const StopSet& set) {
   return find_stop_in_windows<Avx2>(c, at, classes, set);
 }
+
+VORAHEAD_AVX512 __attribute__((flatten)) inline const unsigned char* find_stop_avx512(
+    StopCursor& c, const unsigned char* at, unsigned char classes, const StopSet& set) {
+  return find_stop_in_windows<Avx512>(c, at, classes, set);
+}
 #endif
+
+// Whether this machine runs vectors of the kind.
+inline bool vector_kind_runs(VectorKind kind) {
+  switch (kind) {
+    case VECTOR_SSE2:
+      return true;
+    case VECTOR_AVX2:
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+      return __builtin_cpu_supports("avx2");
+#else
+      return false;
+#endif
+    case VECTOR_AVX512:
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+#else
+      return false;
+#endif
+  }
+  return false;
+}
 
 // The widest vectors this machine runs.
 inline VectorKind best_vector_kind() {
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
-  if (__builtin_cpu_supports("avx2")) return VECTOR_AVX2;
-#endif
+  if (vector_kind_runs(VECTOR_AVX512)) return VECTOR_AVX512;
+  if (vector_kind_runs(VECTOR_AVX2)) return VECTOR_AVX2;
   return VECTOR_SSE2;
 }
 
@@ -453,6 +536,7 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
     if (known != nullptr) return known;
   }
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (c.kind == VECTOR_AVX512) return find_stop_avx512(c, at, classes, set);
   if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
 #endif
   return find_stop_sse2(c, at, classes, set);

@@ -213,9 +213,11 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
     const unsigned char* start = begin + (buffer.empty() ? 0 : rng() % buffer.size());
     const unsigned char* want = find_stop_bytewise(start, end, set);
 #if defined(__SSE2__)
-    for (VectorKind kind : {VECTOR_SSE2, best_vector_kind()})
+    for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+      if (!vector_kind_runs(kind)) continue;
       ASSERT_EQ(find_stop_using(kind, start, end, set) - begin, want - begin)
           << "round " << round << ", vectors " << static_cast<int>(kind);
+    }
 #endif
     ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
   }
@@ -225,6 +227,12 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
 // with the stop set of the scanners' states then; the cursor keeps the window it stopped in.
 TEST(Differential, CursorSearchesMatchTheByteRule) {
   std::mt19937 rng(2026);
+  std::vector<std::string> kLineOpeners = {sjis::kFullWidthSpace};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    char label[LABEL_TEXT_MAX + 1];
+    header_get_label(i, LABEL_TEXT_MAX, label);
+    kLineOpeners.emplace_back(label, 2);
+  }
   const unsigned char kInteresting[] = {0x0A, 0x0D, 0x1A, '*',  '"',  '\'', ' ',  '\t', '!',
                                         ';',  0x81, 0x46, 0x40, 0x8B, 0xC8, 0xA0, 'a',  0x7F};
   static const unsigned char kStops[] = {0x0A, 0x1A, '*', '"', '\''};
@@ -232,10 +240,19 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
     std::vector<unsigned char> buffer(1 + rng() % 700);
     for (auto& b : buffer)
       b = rng() % 4 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
+    // Now and then the first character of a field's label, or a full-width space, which the
+    // line rule looks up as pairs.
+    for (std::size_t i = 0; i + 1 < buffer.size(); ++i) {
+      if (rng() % 6 != 0) continue;
+      const std::string& pair = kLineOpeners[rng() % kLineOpeners.size()];
+      buffer[i] = static_cast<unsigned char>(pair[0]);
+      buffer[i + 1] = static_cast<unsigned char>(pair[1]);
+    }
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
 #if defined(__SSE2__)
-    for (VectorKind kind : {VECTOR_SSE2, best_vector_kind()}) {
+    for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+      if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
       stop_cursor_start(cursor, kind, end);
 #else
