@@ -238,6 +238,24 @@ struct Avx2 {
   }
 };
 
+// The nibble tables four times over, one copy a 128-bit lane, for a 64-byte load (GCC 12 takes
+// a broadcast's undefined upper part for a read of an unset value).
+struct WideNibbleClasses {
+  unsigned char low[64];
+  unsigned char high[64];
+};
+
+constexpr WideNibbleClasses wide_nibble_classes() {
+  WideNibbleClasses t{};
+  for (int i = 0; i < 64; ++i) {
+    t.low[i] = NIBBLE_CLASSES.low[i % 16];
+    t.high[i] = NIBBLE_CLASSES.high[i % 16];
+  }
+  return t;
+}
+
+inline constexpr WideNibbleClasses WIDE_NIBBLE_CLASSES = wide_nibble_classes();
+
 // With AVX-512BW a comparison gives its 64 bits in a mask register: a window is one vector, and
 // each of its bit sets one instruction. VBMI's 128-byte table lookups make the pair bits of
 // every byte at once from LINE_PAIR_BITS.
@@ -254,15 +272,12 @@ struct Avx512 {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
   }
   VORAHEAD_AVX512 static Vector load(const unsigned char* at) { return _mm512_loadu_si512(at); }
-  VORAHEAD_AVX512 static Vector table(const unsigned char* t) {
-    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
-  }
   VORAHEAD_AVX512 static Vector classify(Vector bytes) {
     const Vector nibble = _mm512_set1_epi8(0x0F);
     const Vector low = _mm512_and_si512(bytes, nibble);
     const Vector high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
-    return _mm512_and_si512(_mm512_shuffle_epi8(table(NIBBLE_CLASSES.low), low),
-                            _mm512_shuffle_epi8(table(NIBBLE_CLASSES.high), high));
+    return _mm512_and_si512(_mm512_shuffle_epi8(load(WIDE_NIBBLE_CLASSES.low), low),
+                            _mm512_shuffle_epi8(load(WIDE_NIBBLE_CLASSES.high), high));
   }
   VORAHEAD_AVX512 static WindowBits any(Vector classes, unsigned char bits) {
     return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits)));
