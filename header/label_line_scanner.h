@@ -79,22 +79,23 @@ inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
   }
 }
 
-// The line whose first byte past its blanks is at `at` (before `end`). Looks at no more than
-// the line's first two characters, so every byte is looked at once for all the line ends.
+// The line whose first byte past its blanks is at `at` (before `end`). Looks at the line's
+// label as LINE_LABEL collects it, up to its colon: no further than its line end, so every byte
+// is looked at once for all the line ends.
 inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
   unsigned rows = FIELD_ALL_ROWS;
-  for (int length = 0; length <= 2; length += 2) {
+  for (int length = 0;; length += 2) {
     at = label_line_skip_blanks(at, end);
     if (at == end) return true;
     if (!sjis_is_lead(*at)) return false;  // LINE_SKIP, or the line end
     if (at + 1 == end || !sjis_is_trail(at[1])) return true;
     if (label_line_is_pair(at[0], at[1], FULL_WIDTH_COLON_TRAIL))
       return field_label_of_length(rows, length) >= 0;
+    // A character past LABEL_TEXT_MAX is in no field's label: rows comes out 0.
     rows = field_label_rows(rows, length, at[0], at[1]);
     if (rows == 0) return false;
     at += 2;
   }
-  return true;  // two characters of some field's label
 }
 
 // A quick test for the line whose first byte past its fillers is p, then b, that is true
