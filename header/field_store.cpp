@@ -141,6 +141,13 @@ constexpr FieldIndex field_index() {
 
 constexpr FieldIndex FIELD_INDEX = field_index();
 
+// For each of a label's first bytes and every byte value, the fields whose label has that byte
+// there, one bit a field: two of them give the fields whose label has a character there.
+constexpr int LABEL_BYTES_INDEXED = 4;
+struct LabelBytes {
+  unsigned short at[LABEL_BYTES_INDEXED][256];
+};
+
 constexpr LabelBytes label_bytes() {
   LabelBytes t{};
   for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -215,7 +222,6 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 
 }  // namespace
 
-const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
@@ -235,7 +241,7 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
   // A label's first characters: two lookups decide each.
   if (k + 1 < LABEL_BYTES_INDEXED)
-    return rows & FIELD_LABEL_BYTES.at[k][p & 0xFF] & FIELD_LABEL_BYTES.at[k + 1][b & 0xFF];
+    return rows & LABEL_BYTES.at[k][p & 0xFF] & LABEL_BYTES.at[k + 1][b & 0xFF];
   unsigned kept = 0;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int i = __builtin_ctz(r);

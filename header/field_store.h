@@ -12,19 +12,6 @@ constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
 unsigned field_key_rows(unsigned rows, int k, unsigned c);
 // Of the given fields, those whose label has the pair (p, b) at byte position k.
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
-// For each of a label's first bytes and every byte value, the fields whose label has that byte
-// there, one bit a field: the first two give the fields whose label begins with a character,
-// looked up inline where the search asks that of every line that may be a label line.
-constexpr int LABEL_BYTES_INDEXED = 4;
-struct LabelBytes {
-  unsigned short at[LABEL_BYTES_INDEXED][256];
-};
-extern const LabelBytes FIELD_LABEL_BYTES;
-
-inline unsigned field_label_first_rows(unsigned p, unsigned b) {
-  return FIELD_LABEL_BYTES.at[0][p & 0xFF] & FIELD_LABEL_BYTES.at[1][b & 0xFF];
-}
-
 // A line's first character, the pair (p, b), in two lookups that vectors can make as well: bit 7
 // of first[p] where p is a lead byte, of second[b] where b cannot be a trail; and a bit for each
 // lead byte that begins some field's label, and for the full-width space's lead, set in first[]
