@@ -114,6 +114,28 @@ inline int key_directive_skip(const KeyDirectiveScanner& s, unsigned char* stops
   return 0;
 }
 
+// The byte that ends a run (see RunTake) in the scanner's present state, or 0 where it takes
+// none.
+inline unsigned key_directive_run_stop(const KeyDirectiveScanner& s) {
+  switch (s.state) {
+    case DIRECTIVE_IDLE:
+      return BYTE_STAR;
+    case DIRECTIVE_STAR:
+    case DIRECTIVE_NAME:
+      return 0;
+    case DIRECTIVE_QUOTED:
+      return s.quote;
+  }
+  return 0;
+}
+
+// How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
+inline RunTake key_directive_run(const KeyDirectiveScanner& s, int length) {
+  if (s.state != DIRECTIVE_QUOTED) return RUN_PASS;
+  if (s.field < 0 || value_is_full(s.value)) return RUN_PASS;
+  return s.value.length + length <= VALUE_TEXT_MAX - 1 ? RUN_APPEND : RUN_NONE;
+}
+
 }  // namespace vorahead
 
 #endif

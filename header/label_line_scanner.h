@@ -187,6 +187,22 @@ inline LineSkip label_line_skip(const LabelLineScanner& s) {
   return LINE_SKIP_NONE;
 }
 
+// How the scanner takes a run (see RunTake) of `length` bytes: a value takes it whole while it
+// stays below the byte where a lead would close it.
+inline RunTake label_line_run(const LabelLineScanner& s, int length) {
+  switch (s.state) {
+    case LINE_LABEL:
+    case LINE_GAP:
+      return RUN_NONE;
+    case LINE_VALUE:
+      if (value_is_full(s.value)) return RUN_PASS;
+      return s.value.length + length <= VALUE_TEXT_MAX - 1 ? RUN_APPEND : RUN_NONE;
+    case LINE_SKIP:
+      return RUN_PASS;
+  }
+  return RUN_NONE;
+}
+
 }  // namespace vorahead
 
 #endif

@@ -87,6 +87,26 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
   return true;
 }
 
+// Where some scanner needs every byte: hands the scanners the run (see RunTake) at `at` at once,
+// if both take it and it ends inside the piece; returns where the frame goes on.
+template <ReadKind KIND>
+inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const unsigned char* end) {
+  // A byte below 0x20 ends a run anyway: the label reader's run stops at the line end.
+  const unsigned stop = RUNS_KEYS<KIND> ? key_directive_run_stop(f.keys) : BYTE_LF;
+  if (stop == 0 || (RUNS_LABELS<KIND> && label_line_run(f.labels, 0) == RUN_NONE)) return at;
+  const unsigned char* run = at;
+  while (run < end && *run >= BYTE_CONTROL_END && *run != stop) ++run;
+  const int length = static_cast<int>(run - at);
+  if (run == end || length == 0) return at;
+  const RunTake labels = RUNS_LABELS<KIND> ? label_line_run(f.labels, length) : RUN_PASS;
+  const RunTake keys = RUNS_KEYS<KIND> ? key_directive_run(f.keys, length) : RUN_PASS;
+  if (labels == RUN_NONE || keys == RUN_NONE) return at;
+  if (labels == RUN_APPEND) value_append_run(f.labels.value, at, length);
+  if (keys == RUN_APPEND) value_append_run(f.keys.value, at, length);
+  f.previous = run[-1];
+  return run;
+}
+
 // The next piece of the stream through the frame: CR removed wherever it stands, Ctrl-Z ends
 // the stream. A skip that reaches the piece's end goes on in the next piece: the scanners'
 // states say what may be passed over, and those are kept. Where a look past a line end meets
@@ -98,10 +118,14 @@ void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const en
   stop_cursor_start(cursor, end);
   while (at < end) {
     StopSet stops;
-    if (MODE == FEED_SKIPPING && frame_skip<KIND>(f, stops)) {
-      at = find_stop(cursor, at, stops);
-      // The tracker comes out right on the stop byte without having seen the skipped ones.
-      if (at == end) return;
+    if (MODE == FEED_SKIPPING) {
+      if (frame_skip<KIND>(f, stops)) {
+        at = find_stop(cursor, at, stops);
+        // The tracker comes out right on the stop byte without having seen the skipped ones.
+        if (at == end) return;
+      } else {
+        at = frame_run<KIND>(f, at, end);
+      }
     }
     const unsigned b = *at++;
     if (b == BYTE_CR) continue;

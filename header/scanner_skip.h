@@ -33,6 +33,16 @@ enum LineSkip : unsigned char {
 // The key-directive scanner answers with up to this many stop bytes (0: every byte matters).
 constexpr int KEY_STOPS_MAX = 3;
 
+// Where some scanner needs every byte, the frame may still hand over a run of bytes at once: a
+// run is bytes from 0x20 up, up to (not with) the next byte below 0x20 or the key scanner's run
+// stop, all inside the piece. The byte after a run is below 0x40, so the tracker comes out
+// right on it without having seen the run. A scanner's answer for such a run:
+enum RunTake : unsigned char {
+  RUN_NONE = 0,   // every byte must be fed
+  RUN_PASS = 1,   // none of them changes what the scanner holds
+  RUN_APPEND = 2  // each is appended to the value, which does not fill up on the way
+};
+
 }  // namespace vorahead
 
 #endif

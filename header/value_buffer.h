@@ -35,6 +35,12 @@ inline void value_append(ValueBuffer& value, unsigned b, SjisState t) {
   value.text[value.length++] = static_cast<unsigned char>(b);
 }
 
+// Append a run of bytes that leaves the value below its last byte, where a lead would close it.
+inline void value_append_run(ValueBuffer& value, const unsigned char* at, int length) {
+  for (int i = 0; i < length; ++i) value.text[value.length + i] = at[i];
+  value.length += length;
+}
+
 }  // namespace vorahead
 
 #endif
