@@ -135,6 +135,10 @@ struct LineBits {
   // Where vectors have made them: the bytes that, with the byte after them, pass
   // label_line_pair_may_begin. Otherwise all ones, and the pairs are looked up one by one.
   WindowBits pairs;
+  // Where vectors have made them: the leads of full-width spaces (0x81 then 0x40), which the
+  // line rule passes over as it does fillers. Otherwise none, and label_line_may_begin passes
+  // over them.
+  WindowBits space_leads;
 };
 
 // One vector's bits, one a lane: of the given classes, and with `lines` what the line rule
@@ -146,6 +150,7 @@ struct LaneBits {
   WindowBits fillers;
   WindowBits maybe_leads;
   WindowBits pairs;
+  WindowBits space_leads;
 };
 
 // The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
@@ -185,8 +190,8 @@ struct Sse2 {
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0};
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
+    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
 };
 
@@ -233,8 +238,8 @@ struct Avx2 {
                                           bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0};
-    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
+    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
 };
 
@@ -290,12 +295,16 @@ struct Avx512 {
                                             bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+    const Vector next = load(at + 1);
     const WindowBits pairs = _mm512_test_epi8_mask(look_up(LINE_PAIR_BITS.first, bytes),
-                                                   look_up(LINE_PAIR_BITS.second, load(at + 1)));
+                                                   look_up(LINE_PAIR_BITS.second, next));
+    const WindowBits space_leads =
+        _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))) &
+        _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_SPACE_TRAIL)));
     return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS),
-            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)), pairs};
+            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)), pairs, space_leads};
   }
 };
 #endif
@@ -306,7 +315,7 @@ template <class V>
 inline WindowBits window_bits(const unsigned char* base, unsigned char classes, bool lines,
                               LineBits& line) {
   WindowBits stops = 0;
-  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL};
+  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL, 0};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const LaneBits lane = V::lane_bits(base + V::LANES * k, classes, lines);
     const int shift = V::LANES * k % STOP_WINDOW;  // 0 where one vector is the window
@@ -315,6 +324,7 @@ inline WindowBits window_bits(const unsigned char* base, unsigned char classes, 
     line.fillers |= lane.fillers << shift;
     line.maybe_leads |= lane.maybe_leads << shift;
     line.pairs |= lane.pairs << shift;
+    line.space_leads |= lane.space_leads << shift;
   }
   return stops;
 }
@@ -331,13 +341,18 @@ inline void window_classes(const unsigned char* base, WindowBits* bits) {
   }
 }
 
+// A run of blanks after a line end that goes on into the next window: from its first byte, or
+// from its second, past the trail of a full-width space whose lead ends this window. The values
+// are the bit the run adds at the next window's start.
+enum LineCarry : unsigned { CARRY_NONE = 0, CARRY_AT_FIRST = 1, CARRY_PAST_FIRST = 2 };
+
 // The window a search stopped in, for the searches after it.
 struct StopWindow {
   const unsigned char* base;                // [base, base + STOP_WINDOW); null: none
   WindowBits class_bits[STOP_CLASS_COUNT];  // one a stop class, as STOP_CLASSES
   bool has_lines;
   WindowBits line_starts;
-  bool carry_out;
+  LineCarry carry_out;
 };
 
 // The search over one piece, which ends at `end`. Searches on it go forward only, each from
@@ -356,23 +371,26 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
 }
 
 // The line ends after which label_line_may_start, each marked on the first byte past its
-// fillers: adding the line ends, moved on a byte, to the fillers carries each through its run of
-// fillers onto the byte after it (runs never meet: a line end is no filler). `carry` comes in as
-// a line end whose fillers run on from the window before, and goes out as one that runs on into
-// the next. Where that first byte may be a lead, label_line_may_start itself decides: its pair
-// partner is inside the piece, as a window is searched only with a byte after it. PAIRS: the
-// vectors have made the pair bits.
+// blanks (fillers, and the full-width spaces where the vectors have found them): adding the line
+// ends, moved on a byte, to the blanks carries each through its run of blanks onto the byte after
+// it (runs never meet: a line end is no blank, and a run goes from character to character).
+// `carry` comes in as a line end whose blanks run on from the window before, and goes out as one
+// that runs on into the next. Where that first byte may be a lead, label_line_may_start itself
+// decides: its pair partner is inside the piece, as a window is searched only with a byte after
+// it. PAIRS: the vectors have made the pair bits.
 template <bool PAIRS>
 inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
-                              const unsigned char* end, bool& carry) {
+                              const unsigned char* end, LineCarry& carry) {
+  const WindowBits blanks = m.fillers | m.space_leads | m.space_leads << 1;
   WindowBits sum = 0;
-  const bool carried =
-      __builtin_add_overflow(m.fillers, (m.line_ends << 1) | (carry ? 1 : 0), &sum);
-  carry = carried || (m.line_ends >> (STOP_WINDOW - 1)) != 0;
+  const bool carried = __builtin_add_overflow(blanks, (m.line_ends << 1) | carry, &sum);
+  // A run that ends on a space's lead goes on past its trail, the next window's first byte.
+  carry = !carried ? (m.line_ends >> (STOP_WINDOW - 1) != 0 ? CARRY_AT_FIRST : CARRY_NONE)
+                   : (m.space_leads >> (STOP_WINDOW - 1) != 0 ? CARRY_PAST_FIRST : CARRY_AT_FIRST);
   // Mostly a window holds at most one such first byte, and whether it does cannot be foreseen,
   // nor what the byte says: the first is looked at without a branch (at the window's last byte
   // when there is none), any further one in a loop.
-  WindowBits firsts = sum & ~m.fillers & m.maybe_leads & m.pairs;
+  WindowBits firsts = sum & ~blanks & m.maybe_leads & m.pairs;
   WindowBits may = firsts;
   if (!PAIRS) {
     const int i = __builtin_ctzll(firsts | 1ULL << (STOP_WINDOW - 1));
@@ -432,7 +450,7 @@ inline void window_add_lines(StopCursor& c) {
   StopWindow& w = c.window;
   LineBits m;
   window_bits<V>(w.base, 0, true, m);
-  bool carry = false;
+  LineCarry carry = CARRY_NONE;
   w.line_starts = line_starts<V::PAIRS>(m, w.base, c.end, carry);
   w.carry_out = carry;
   w.has_lines = true;
@@ -443,7 +461,7 @@ inline void window_add_lines(StopCursor& c) {
 template <class V, bool LINES>
 inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
                                            const unsigned char* from, unsigned char classes,
-                                           bool carry, const StopSet& set) {
+                                           LineCarry carry, const StopSet& set) {
   StopWindow& w = c.window;
   // A window is searched only with a byte after it, for the pair test of the line rule.
   for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
@@ -461,7 +479,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
     return stop;
   }
   // The last bytes one at a time, from the line end whose fillers run into them, if any.
-  if (LINES && carry) {
+  if (LINES && carry != CARRY_NONE) {
     const unsigned char* line = at - 1;
     while (line >= from && *line != BYTE_LF) --line;
     if (line >= from) at = line;
@@ -476,7 +494,7 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
   const unsigned char* const from = at;
   const bool lines = set.label_lines;
   StopWindow& w = c.window;
-  bool carry = false;
+  LineCarry carry = CARRY_NONE;
   if (window_holds(w, at)) {
     // find_stop has looked at the window's bits already, unless its line bits were to come.
     if (lines && !w.has_lines) {

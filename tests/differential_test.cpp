@@ -275,6 +275,45 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
   }
 }
 
+// Line ends followed by blanks, full-width spaces among them, then a label line or not: each at
+// every place around the search's first window ends, where a run of blanks goes on from one
+// window into the next.
+TEST(Differential, LineOpenersAcrossWindows) {
+  const std::string space = sjis::kFullWidthSpace;
+  const std::string label_line = sjis::kTitle + sjis::kFullWidthColon + "v\n";
+  const std::vector<std::string> openers = {
+      "\n" + space + label_line,
+      "\n" + space + space + label_line,
+      "\n;" + space + "\t" + space + label_line,
+      "\n" + space + sjis::kTitle.substr(0, 2) + "x\n",  // not a label line
+      "\n" + space + "\x81\x81\x40\n",                 // a lead, then a pair that is no space
+      "\n\x81" + space + label_line,                     // a lead before the space
+  };
+  for (std::size_t o = 0; o < openers.size(); ++o) {
+    for (std::size_t place = 0; place < 150; ++place) {
+      std::string bytes(place, 'x');
+      bytes += openers[o] + std::string(80, 'y');
+      const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+      const unsigned char* end = begin + bytes.size();
+      StopSet set;
+      set.count = 1;
+      set.bytes[0] = BYTE_EOF;
+      set.label_lines = true;
+      const unsigned char* want = find_stop_bytewise(begin, end, set);
+#if defined(__SSE2__)
+      for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+        if (!vector_kind_runs(kind)) continue;
+        ASSERT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
+            << "opener " << o << " at " << place << ", vectors " << static_cast<int>(kind);
+      }
+#endif
+      expect_same_on_both_paths(bytes, "opener " + std::to_string(o) + " at " +
+                                           std::to_string(place));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
