@@ -199,12 +199,11 @@ void check_stop_search(const unsigned char* data, std::size_t size) {
   unsigned choice = size;
   for (const unsigned char* at = data; at < end;) {
     StopSet set;
-    set.count = 0;
-    set.label_lines = choice % 3 == 2;
-    if (choice % 3 == 1) set.bytes[set.count++] = BYTE_LF;
+    stop_set_start(set, choice % 3 == 2);
+    if (choice % 3 == 1) stop_set_add(set, BYTE_LF);
     const unsigned key = (choice / 3) % 4;
-    for (int i = 0; key < 3 && i < KEY_COUNTS[key]; ++i) set.bytes[set.count++] = KEY_STOPS[key][i];
-    set.bytes[set.count++] = BYTE_EOF;
+    for (int i = 0; key < 3 && i < KEY_COUNTS[key]; ++i) stop_set_add(set, KEY_STOPS[key][i]);
+    stop_set_add(set, BYTE_EOF);
     const unsigned char* want = find_stop_bytewise(at, end, set);
     if (find_stop(cursor, at, set) != want)
       broken("stop search differs from the byte rule", "", -1);

@@ -88,30 +88,30 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
   }
 }
 
-// The bytes that can next change the scanner's state, written to stops (at most KEY_STOPS_MAX);
-// returns how many, 0 when every byte matters.
-inline int key_directive_skip(const KeyDirectiveScanner& s, unsigned char* stops) {
+// Adds the bytes that can next change the scanner's state to the set (at most KEY_STOPS_MAX);
+// false when every byte matters.
+inline bool key_directive_skip(const KeyDirectiveScanner& s, StopSet& stops) {
   switch (s.state) {
     case DIRECTIVE_IDLE:
-      stops[0] = BYTE_STAR;
-      return 1;
+      stop_set_add(stops, BYTE_STAR);
+      return true;
     case DIRECTIVE_STAR:
-      return 0;  // the next name character starts the key
+      return false;  // the next name character starts the key
     case DIRECTIVE_NAME:
       // A name that begins no field's key (a full one among them) can only be ended: by an
       // asterisk or a quote.
-      if (s.key_rows != 0) return 0;
-      stops[0] = BYTE_STAR;
-      stops[1] = BYTE_DOUBLE_QUOTE;
-      stops[2] = BYTE_SINGLE_QUOTE;
-      return 3;
+      if (s.key_rows != 0) return false;
+      stop_set_add(stops, BYTE_STAR);
+      stop_set_add(stops, BYTE_DOUBLE_QUOTE);
+      stop_set_add(stops, BYTE_SINGLE_QUOTE);
+      return true;
     case DIRECTIVE_QUOTED:
       // A value for no field, or a full one, takes nothing more; only its closing quote matters.
-      if (s.field >= 0 && !value_is_full(s.value)) return 0;
-      stops[0] = s.quote;
-      return 1;
+      if (s.field >= 0 && !value_is_full(s.value)) return false;
+      stop_set_add(stops, s.quote);
+      return true;
   }
-  return 0;
+  return false;
 }
 
 // The byte that ends a run (see RunTake) in the scanner's present state, or 0 where it takes

@@ -63,27 +63,21 @@ inline void frame_step(Frame& f, unsigned b) {
 // scanner needs every byte. Ctrl-Z always ends a skip, since it ends the stream.
 template <ReadKind KIND>
 inline bool frame_skip(const Frame& f, StopSet& set) {
-  int n = 0;
-  set.label_lines = false;
+  stop_set_start(set, false);
   if (RUNS_LABELS<KIND>) {
     switch (label_line_skip(f.labels)) {
       case LINE_SKIP_NONE:
         return false;
       case LINE_SKIP_TO_LINE_END:
-        set.bytes[n++] = BYTE_LF;
+        stop_set_add(set, BYTE_LF);
         break;
       case LINE_SKIP_TO_LABEL_LINE:
         set.label_lines = true;
         break;
     }
   }
-  if (RUNS_KEYS<KIND>) {
-    const int k = key_directive_skip(f.keys, set.bytes + n);
-    if (k == 0) return false;
-    n += k;
-  }
-  set.bytes[n++] = BYTE_EOF;
-  set.count = n;
+  if (RUNS_KEYS<KIND> && !key_directive_skip(f.keys, set)) return false;
+  stop_set_add(set, BYTE_EOF);
   return true;
 }
 

@@ -21,18 +21,6 @@
 
 namespace vorahead {
 
-// Stop bytes the frame gathers from the scanners: the label scanner's LF, up to KEY_STOPS_MAX
-// from the key scanner, and Ctrl-Z.
-constexpr int STOP_BYTES_MAX = 1 + KEY_STOPS_MAX + 1;
-
-struct StopSet {
-  // None of them is a byte a label line may open with (TAB, CR, space, "!", ";"): the scanners
-  // never stop at those, and the line rule takes that for granted.
-  unsigned char bytes[STOP_BYTES_MAX];
-  int count;         // how many of bytes are used, at least 1
-  bool label_lines;  // also stop at each LF after which label_line_may_start
-};
-
 inline bool stops_at(const StopSet& set, const unsigned char* at, const unsigned char* end) {
   for (int i = 0; i < set.count; ++i) {
     if (*at == set.bytes[i]) return true;
@@ -115,16 +103,20 @@ constexpr bool nibble_classes_are_right() {
 }
 static_assert(nibble_classes_are_right(), "the nibble table does not give the bytes' classes");
 
+// A stop set's bits are its bytes' classes.
+constexpr bool stop_bits_are_classes() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned classes = byte_classes(b) & ~static_cast<unsigned>(CLASS_FILLERS);
+    if (stop_bit(b) != (classes != 0 ? classes : STOP_AT_OTHER)) return false;
+  }
+  return true;
+}
+static_assert(stop_bits_are_classes(), "the stop bits are not the stop classes");
+
 // The stop set's bytes as classes; 0 if one of them has no class (the scanners ask for none
 // such, but the byte rule takes any).
 inline unsigned char stop_set_classes(const StopSet& set) {
-  unsigned char classes = 0;
-  for (int i = 0; i < set.count; ++i) {
-    const unsigned char c = static_cast<unsigned char>(byte_classes(set.bytes[i]));
-    if ((c & CLASS_FILLERS) != 0 || c == 0) return 0;
-    classes |= c;
-  }
-  return classes;
+  return set.bits >= STOP_AT_OTHER ? 0 : static_cast<unsigned char>(set.bits);
 }
 
 // What one window's bytes give the line rule.

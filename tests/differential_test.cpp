@@ -200,11 +200,11 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
                                         ';',  0x7F, 0x9F, 0xA0, 0xDF, 0xE0, 0xFF, 'a',  0x80};
   for (int round = 0; round < 20000; ++round) {
     StopSet set;
-    set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+    stop_set_start(set, rng() % 2 == 0);
     // The bytes the scanners stop at: never a filler a line may open with.
     static const unsigned char kStops[] = {0x0A, 0x1A, '*', '"', '\''};
-    for (int i = 0; i < set.count; ++i) set.bytes[i] = kStops[rng() % sizeof kStops];
-    set.label_lines = rng() % 2 == 0;
+    const int count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+    for (int i = 0; i < count; ++i) stop_set_add(set, kStops[rng() % sizeof kStops]);
     std::vector<unsigned char> buffer(rng() % 300);
     for (auto& b : buffer)
       b = rng() % 2 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
@@ -262,9 +262,9 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
 #endif
       for (const unsigned char* at = begin; at < end;) {
         StopSet set;
-        set.count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
-        for (int i = 0; i < set.count; ++i) set.bytes[i] = kStops[rng() % sizeof kStops];
-        set.label_lines = rng() % 2 == 0;
+        stop_set_start(set, rng() % 2 == 0);
+        const int count = 1 + static_cast<int>(rng() % STOP_BYTES_MAX);
+        for (int i = 0; i < count; ++i) stop_set_add(set, kStops[rng() % sizeof kStops]);
         const unsigned char* want = find_stop_bytewise(at, end, set);
         const unsigned char* got = find_stop(cursor, at, set);
         ASSERT_EQ(got - begin, want - begin) << "round " << round << ", from " << at - begin;
@@ -296,9 +296,8 @@ TEST(Differential, LineOpenersAcrossWindows) {
       const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
       const unsigned char* end = begin + bytes.size();
       StopSet set;
-      set.count = 1;
-      set.bytes[0] = BYTE_EOF;
-      set.label_lines = true;
+      stop_set_start(set, true);
+      stop_set_add(set, BYTE_EOF);
       const unsigned char* want = find_stop_bytewise(begin, end, set);
 #if defined(__SSE2__)
       for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
