@@ -169,6 +169,25 @@ int first_of_length(unsigned rows, const int* lengths, int length) {
 
 constexpr LabelBytes LABEL_BYTES = label_bytes();
 
+constexpr LabelColons label_colons() {
+  LabelColons t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const char* label = FIELD_TABLE[i].label;
+    int n = 0;
+    for (; label[n] != '\0'; ++n) t.bytes[i][n] = static_cast<unsigned char>(label[n]);
+    t.bytes[i][n] = FULL_WIDTH_LEAD;
+    t.bytes[i][n + 1] = FULL_WIDTH_COLON_TRAIL;
+    t.length[i] = n + 2;
+  }
+  for (int b = 0; b < 256; ++b) {
+    t.lead_rows[b] = LABEL_BYTES.at[0][b];
+    t.trail_rows[b] = LABEL_BYTES.at[1][b];
+  }
+  return t;
+}
+
+static_assert(LABEL_TEXT_MAX + 2 <= LABEL_COLON_SPAN, "a label and its colon fill more than a slot");
+
 // A lead's bit in LinePairBits: the leads that begin labels, then the full-width space's, in
 // byte order; 0 for any other byte.
 constexpr unsigned line_pair_group(unsigned p) {
@@ -223,6 +242,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 }  // namespace
 
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
+const LabelColons FIELD_LABEL_COLONS = label_colons();
 
 unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];

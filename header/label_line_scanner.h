@@ -79,10 +79,9 @@ inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
   }
 }
 
-// The line whose first byte past its blanks is at `at` (before `end`). Looks at the line's
-// label as LINE_LABEL collects it, up to its colon: no further than its line end, so every byte
-// is looked at once for all the line ends.
-inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
+// label_line_may_begin one character at a time, as LINE_LABEL collects the label: looks no
+// further than the line end, so every byte is looked at once for all the line ends.
+inline bool label_line_may_begin_walk(const unsigned char* at, const unsigned char* end) {
   unsigned rows = FIELD_ALL_ROWS;
   for (int length = 0;; length += 2) {
     at = label_line_skip_blanks(at, end);
@@ -96,6 +95,52 @@ inline bool label_line_may_begin(const unsigned char* at, const unsigned char* e
     if (rows == 0) return false;
     at += 2;
   }
+}
+
+enum LabelCompare : unsigned char { COMPARE_NO = 0, COMPARE_YES = 1, COMPARE_UNSURE = 2 };
+
+// label_line_may_begin where the line's label stands with no blank in it: the line's first
+// LABEL_COLON_SPAN bytes against each label (and colon) that begins with its first character,
+// eight bytes at a time. Where a label and the line part, every byte before is the label's, so
+// that is where a character of the line begins: one that is a blank, a CR, or a lead without a
+// trail leaves the answer to the walk; any other is no character of that label.
+inline LabelCompare label_line_compare(const unsigned char* at, const unsigned char* end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (end - at < LABEL_COLON_SPAN) return COMPARE_UNSURE;
+  const LabelColons& labels = FIELD_LABEL_COLONS;
+  unsigned rows = labels.lead_rows[at[0]] & labels.trail_rows[at[1]];
+  if (rows == 0) return COMPARE_UNSURE;  // a full-width space, or a lead with no trail
+  constexpr int WORDS = LABEL_COLON_SPAN / 8;
+  unsigned long long line[WORDS];
+  __builtin_memcpy(line, at, sizeof line);
+  for (; rows != 0; rows &= rows - 1) {
+    const int field = __builtin_ctz(rows);
+    unsigned long long label[WORDS];
+    __builtin_memcpy(label, labels.bytes[field], sizeof label);
+    int parted = LABEL_COLON_SPAN;
+    for (int w = WORDS - 1; w >= 0; --w) {
+      const unsigned long long differ = line[w] ^ label[w];
+      if (differ != 0) parted = 8 * w + __builtin_ctzll(differ) / 8;
+    }
+    if (parted >= labels.length[field]) return COMPARE_YES;
+    const unsigned char* c = at + (parted & ~1);
+    if (label_line_is_filler(c[0]) || label_line_is_pair(c[0], c[1], FULL_WIDTH_SPACE_TRAIL) ||
+        (sjis_is_lead(c[0]) && !sjis_is_trail(c[1])))
+      return COMPARE_UNSURE;
+  }
+  return COMPARE_NO;
+#else
+  (void)at;
+  (void)end;
+  return COMPARE_UNSURE;
+#endif
+}
+
+// The line whose first byte past its blanks is at `at` (before `end`).
+inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
+  const LabelCompare quick = label_line_compare(at, end);
+  if (quick != COMPARE_UNSURE) return quick == COMPARE_YES;
+  return label_line_may_begin_walk(at, end);
 }
 
 // A quick test for the line whose first byte past its fillers is p, then b, that is true

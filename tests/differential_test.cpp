@@ -275,6 +275,69 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
   }
 }
 
+// The line test compares a line with the labels eight bytes at a time where it can, and walks
+// it a character at a time where it cannot; both must give the walk's answer. A table of lines
+// with their answers, each also at the piece's end, then random changes to label lines.
+TEST(Differential, LineTestAgreesWithTheWalk) {
+  using namespace sjis;
+  const std::string colon = kFullWidthColon;
+  const std::string tail = "value\n" + std::string(30, 'z');
+  struct Line {
+    std::string bytes;
+    bool may;         // with a line's tail after it
+    bool may_at_end;  // as the piece's last bytes
+  };
+  const std::vector<Line> lines = {
+      {kTitle + colon, true, true},
+      {kComposer + colon, true, true},
+      {kComposedYear + colon, true, true},  // a label that goes on from a shorter one
+      {kComposer + "\x94 " + colon, true, true},  // a lead with no trail, then a blank
+      {kComposer + kKana + colon, false, false},
+      {kComposer + "x" + colon, false, false},  // a single byte ends the label line
+      {kComposer + kFullWidthSpace + colon, true, true},
+      {kComposer + " \t" + colon, true, true},
+      {kTitle.substr(0, 1) + "\r" + kTitle.substr(1) + colon, true, true},  // CR inside a pair
+      {kTitle.substr(0, 2) + "\r" + kTitle.substr(2) + colon, true, true},  // CR between pairs
+      {kTitle + "\n", false, false},
+      {kTitle, false, true},  // the tail's single bytes, or the piece's end
+      {kVoraVersion + colon, true, true},
+      {kVoraVersion + kKana + colon, false, false},  // past the longest label
+      {kComment.substr(0, 4) + colon, false, false},  // the first characters of a label only
+      {colon, false, false},
+      {kKana + colon, false, false},
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (const bool at_end : {false, true}) {
+      const std::string bytes = lines[i].bytes + (at_end ? "" : tail);
+      const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+      const unsigned char* end = at + bytes.size();
+      const bool want = at_end ? lines[i].may_at_end : lines[i].may;
+      EXPECT_EQ(label_line_may_begin_walk(at, end), want) << "line " << i << ", at end " << at_end;
+      EXPECT_EQ(label_line_may_begin(at, end), want) << "line " << i << ", at end " << at_end;
+    }
+  }
+  std::mt19937 rng(1224);
+  const unsigned char kChanges[] = {0x0D, 0x0A, ' ', '\t', 0x81, 0x40, 0x46, 0x8B, 0xC8, 'x', 0xA0};
+  for (int round = 0; round < 20000; ++round) {
+    char label[LABEL_TEXT_MAX + 1];
+    header_get_label(static_cast<int>(rng() % FIELD_COUNT), LABEL_TEXT_MAX, label);
+    std::string bytes = std::string(label) + colon + tail;
+    for (int k = 1 + static_cast<int>(rng() % 2); k > 0; --k) {
+      const std::size_t place = rng() % 22;
+      const unsigned char b = rng() % 2 ? kChanges[rng() % sizeof kChanges] : rng() & 0xFF;
+      if (rng() % 3 == 0) {
+        bytes.insert(place, 1, static_cast<char>(b));
+      } else {
+        bytes[place] = static_cast<char>(b);
+      }
+    }
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* end = at + bytes.size();
+    ASSERT_EQ(label_line_may_begin(at, end), label_line_may_begin_walk(at, end))
+        << "round " << round << ", line \"" << escaped(bytes) << "\"";
+  }
+}
+
 // Line ends followed by blanks, full-width spaces among them, then a label line or not: each at
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
