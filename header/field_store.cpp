@@ -42,9 +42,10 @@ bool valid_index(int index) { return index >= 0 && index < FIELD_COUNT; }
 // then the terminating NUL at position n.
 void copy_bounded(char* buffer, const char* source, int n) {
   int i = 0;
-  for (; i < n && source[i] != '\0'; ++i) buffer[i] = source[i];
-  for (; i < n; ++i) buffer[i] = '\0';
-  buffer[n] = '\0';
+  while (i < n && source[i] != '\0') ++i;
+  // The copy and the fill in one go each: a caller asks for every field of every file.
+  __builtin_memcpy(buffer, source, static_cast<size_t>(i));
+  __builtin_memset(buffer + i, '\0', static_cast<size_t>(n - i) + 1);
 }
 
 int clamp_length(int max_length, int limit) {
