@@ -187,7 +187,8 @@ constexpr LabelColons label_colons() {
   return t;
 }
 
-static_assert(LABEL_TEXT_MAX + 2 <= LABEL_COLON_SPAN, "a label and its colon fill more than a slot");
+static_assert(LABEL_TEXT_MAX + 2 <= LABEL_COLON_SPAN,
+              "a label and its colon fill more than a slot");
 
 // A lead's bit in LinePairBits: the leads that begin labels, then the full-width space's, in
 // byte order; 0 for any other byte.

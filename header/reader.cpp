@@ -88,16 +88,29 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   // A byte below 0x20 ends a run anyway: the label reader's run stops at the line end.
   const unsigned stop = RUNS_KEYS<KIND> ? key_directive_run_stop(f.keys) : BYTE_LF;
   if (stop == 0 || (RUNS_LABELS<KIND> && label_line_run(f.labels, 0) == RUN_NONE)) return at;
+  // No value takes a run as long as a value: the look ends there, so that bytes fed one by one
+  // towards a piece's end are not looked at again and again up to it.
+  const unsigned char* const limit = end - at > VALUE_TEXT_MAX ? at + VALUE_TEXT_MAX : end;
   const unsigned char* run = at;
-  while (run < end && *run >= BYTE_CONTROL_END && *run != stop) ++run;
+  while (run < limit && *run >= BYTE_CONTROL_END && *run != stop) ++run;
   const int length = static_cast<int>(run - at);
-  if (run == end || length == 0) return at;
+  if (run == limit || length == 0) return at;
   const RunTake labels = RUNS_LABELS<KIND> ? label_line_run(f.labels, length) : RUN_PASS;
   const RunTake keys = RUNS_KEYS<KIND> ? key_directive_run(f.keys, length) : RUN_PASS;
   if (labels == RUN_NONE || keys == RUN_NONE) return at;
   if (labels == RUN_APPEND) value_append_run(f.labels.value, at, length);
   if (keys == RUN_APPEND) value_append_run(f.keys.value, at, length);
   f.previous = run[-1];
+  // A CR after the run is removed from the stream, and the byte after it may pair with the
+  // run's last byte: the tracker must know whether that byte leaves a lead open. It can only if
+  // it is a lead byte itself; then the tracker goes over the run.
+  if (*run == BYTE_CR) {
+    if (sjis_is_lead(run[-1])) {
+      for (const unsigned char* b = at; b < run; ++b) tracker_update(f.tracker, *b);
+    } else {
+      f.tracker.state = SJIS_SINGLE;
+    }
+  }
   return run;
 }
 

@@ -86,7 +86,8 @@ inline void stop_set_add(StopSet& set, unsigned char b) {
 // Where some scanner needs every byte, the frame may still hand over a run of bytes at once: a
 // run is bytes from 0x20 up, up to (not with) the next byte below 0x20 or the key scanner's run
 // stop, all inside the piece. The byte after a run is below 0x40, so the tracker comes out
-// right on it without having seen the run. A scanner's answer for such a run:
+// right on it without having seen the run, unless it is a CR, which the stream removes (see
+// frame_run). A scanner's answer for such a run:
 enum RunTake : unsigned char {
   RUN_NONE = 0,   // every byte must be fed
   RUN_PASS = 1,   // none of them changes what the scanner holds

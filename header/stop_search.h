@@ -295,8 +295,12 @@ struct Avx512 {
     const WindowBits space_leads =
         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))) &
         _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_SPACE_TRAIL)));
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS),
-            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)), pairs, space_leads};
+    return {any(c, classes),
+            any(c, CLASS_LF),
+            any(c, CLASS_FILLERS),
+            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)),
+            pairs,
+            space_leads};
   }
 };
 #endif

@@ -3,6 +3,7 @@
 // end of the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -290,7 +291,7 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
   const std::vector<Line> lines = {
       {kTitle + colon, true, true},
       {kComposer + colon, true, true},
-      {kComposedYear + colon, true, true},  // a label that goes on from a shorter one
+      {kComposedYear + colon, true, true},        // a label that goes on from a shorter one
       {kComposer + "\x94 " + colon, true, true},  // a lead with no trail, then a blank
       {kComposer + kKana + colon, false, false},
       {kComposer + "x" + colon, false, false},  // a single byte ends the label line
@@ -301,7 +302,7 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
       {kTitle + "\n", false, false},
       {kTitle, false, true},  // the tail's single bytes, or the piece's end
       {kVoraVersion + colon, true, true},
-      {kVoraVersion + kKana + colon, false, false},  // past the longest label
+      {kVoraVersion + kKana + colon, false, false},   // past the longest label
       {kComment.substr(0, 4) + colon, false, false},  // the first characters of a label only
       {colon, false, false},
       {kKana + colon, false, false},
@@ -349,7 +350,7 @@ TEST(Differential, LineOpenersAcrossWindows) {
       "\n" + space + space + label_line,
       "\n;" + space + "\t" + space + label_line,
       "\n" + space + sjis::kTitle.substr(0, 2) + "x\n",  // not a label line
-      "\n" + space + "\x81\x81\x40\n",                 // a lead, then a pair that is no space
+      "\n" + space + "\x81\x81\x40\n",                   // a lead, then a pair that is no space
       "\n\x81" + space + label_line,                     // a lead before the space
   };
   for (std::size_t o = 0; o < openers.size(); ++o) {
@@ -369,8 +370,8 @@ TEST(Differential, LineOpenersAcrossWindows) {
             << "opener " << o << " at " << place << ", vectors " << static_cast<int>(kind);
       }
 #endif
-      expect_same_on_both_paths(bytes, "opener " + std::to_string(o) + " at " +
-                                           std::to_string(place));
+      expect_same_on_both_paths(bytes,
+                                "opener " + std::to_string(o) + " at " + std::to_string(place));
       if (testing::Test::HasFatalFailure()) return;
     }
   }
@@ -382,6 +383,32 @@ namespace {
 
 // Line ends and blanks are where the search looks ahead; a file of nothing else must still be
 // read in one pass, not one pass a line.
+// A value the reader takes byte by byte towards a block's end, because it does not end inside
+// the block, must not make it look again and again up to that end: values of 64,000 bytes read
+// no slower, within a wide margin, than as much music data.
+TEST(Differential, LongValuesReadInLinearTime) {
+  std::string values;
+  std::string music;
+  for (int i = 0; i < 128; ++i) {
+    values += "*Title '" + std::string(64000, 'v') + "'\n" + sjis::kTitle + sjis::kFullWidthColon +
+              std::string(64000, 'w') + "\n";
+    music += "*Title 'v'\n" + std::string(64000, 'm') + "\n" + sjis::kTitle +
+             sjis::kFullWidthColon + "w\n" + std::string(64000, 'm') + "\n";
+  }
+  music.resize(values.size(), 'm');
+  const auto fastest_read = [](const std::string& bytes) {
+    const TempFile file(bytes);
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(header_read_file(file.path(), READ_BOTH, FEED_SKIPPING), 1);
+      best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+  };
+  EXPECT_LT(fastest_read(values), 10 * fastest_read(music));
+}
+
 TEST(Differential, BlankLinesReadInLinearTime) {
   std::string unit = "m";
   for (int i = 0; i < 1500; ++i) unit += "\n\t";

@@ -152,6 +152,13 @@ const std::vector<CutCase>& cut_cases() {
       {"unfinished at the end", kTitle + kFullWidthColon + "X\n*Composer 'open"},
       {"stray lead before a line end", kGenre + kFullWidthColon + "\x81\n*Genre'\x81'"},
       {"value at its limit", "*Title '" + std::string(125, 'v') + kKana + "'\n"},
+      // A CR before a lead at the value's last byte: the lead closes the value only if the
+      // reader knows that the byte before the CR left no lead open.
+      {"CR before a lead at the limit, directive",
+       "*Title '" + kKana + std::string(122, 'v') + kTitle.substr(2) + "\r\x81\x46'\n"},
+      {"CR before a lead at the limit, label line", kTitle + kFullWidthColon + kKana +
+                                                        std::string(122, 'v') + kTitle.substr(2) +
+                                                        "\r\x81\x46\n"},
   };
   return cases;
 }
