@@ -99,46 +99,81 @@ inline bool label_line_may_begin_walk(const unsigned char* at, const unsigned ch
 
 enum LabelCompare : unsigned char { COMPARE_NO = 0, COMPARE_YES = 1, COMPARE_UNSURE = 2 };
 
+struct LabelMatch {
+  LabelCompare verdict;
+  // COMPARE_YES: the line's label in bytes, and the fields whose label begins with it, as
+  // LINE_LABEL leaves them at the colon.
+  int length;
+  unsigned rows;
+};
+
 // label_line_may_begin where the line's label stands with no blank in it: the line's first
 // LABEL_COLON_SPAN bytes against each label (and colon) that begins with its first character,
 // eight bytes at a time. Where a label and the line part, every byte before is the label's, so
 // that is where a character of the line begins: one that is a blank, a CR, or a lead without a
 // trail leaves the answer to the walk; any other is no character of that label.
-inline LabelCompare label_line_compare(const unsigned char* at, const unsigned char* end) {
+inline LabelMatch label_line_match(const unsigned char* at, const unsigned char* end) {
+  LabelMatch match = {COMPARE_UNSURE, 0, 0};
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (end - at < LABEL_COLON_SPAN) return COMPARE_UNSURE;
+  if (end - at < LABEL_COLON_SPAN) return match;
   const LabelColons& labels = FIELD_LABEL_COLONS;
-  unsigned rows = labels.lead_rows[at[0]] & labels.trail_rows[at[1]];
-  if (rows == 0) return COMPARE_UNSURE;  // a full-width space, or a lead with no trail
+  const unsigned rows = labels.lead_rows[at[0]] & labels.trail_rows[at[1]];
+  if (rows == 0) return match;  // a full-width space, or a lead with no trail
   constexpr int WORDS = LABEL_COLON_SPAN / 8;
   unsigned long long line[WORDS];
   __builtin_memcpy(line, at, sizeof line);
-  for (; rows != 0; rows &= rows - 1) {
-    const int field = __builtin_ctz(rows);
+  int parted[FIELD_COUNT];
+  match.verdict = COMPARE_NO;
+  for (unsigned r = rows; r != 0; r &= r - 1) {
+    const int field = __builtin_ctz(r);
     unsigned long long label[WORDS];
     __builtin_memcpy(label, labels.bytes[field], sizeof label);
-    int parted = LABEL_COLON_SPAN;
+    parted[field] = LABEL_COLON_SPAN;
     for (int w = WORDS - 1; w >= 0; --w) {
       const unsigned long long differ = line[w] ^ label[w];
-      if (differ != 0) parted = 8 * w + __builtin_ctzll(differ) / 8;
+      if (differ != 0) parted[field] = 8 * w + __builtin_ctzll(differ) / 8;
     }
-    if (parted >= labels.length[field]) return COMPARE_YES;
-    const unsigned char* c = at + (parted & ~1);
-    if (label_line_is_filler(c[0]) || label_line_is_pair(c[0], c[1], FULL_WIDTH_SPACE_TRAIL) ||
-        (sjis_is_lead(c[0]) && !sjis_is_trail(c[1])))
-      return COMPARE_UNSURE;
+    if (parted[field] >= labels.length[field]) {
+      // The label and its colon, with nothing between: no other label can leave it unsure.
+      match.verdict = COMPARE_YES;
+      match.length = labels.length[field] - 2;
+    } else {
+      const unsigned char* c = at + (parted[field] & ~1);
+      if (label_line_is_filler(c[0]) || label_line_is_pair(c[0], c[1], FULL_WIDTH_SPACE_TRAIL) ||
+          (sjis_is_lead(c[0]) && !sjis_is_trail(c[1])))
+        return {COMPARE_UNSURE, 0, 0};
+    }
   }
-  return COMPARE_NO;
+  if (match.verdict == COMPARE_YES) {
+    for (unsigned r = rows; r != 0; r &= r - 1) {
+      const int field = __builtin_ctz(r);
+      if (parted[field] >= match.length) match.rows |= 1U << field;
+    }
+  }
 #else
   (void)at;
   (void)end;
-  return COMPARE_UNSURE;
 #endif
+  return match;
+}
+
+// The line's label and colon at once, where they stand with no blank in them: from LINE_LABEL
+// at the label's first character to LINE_GAP, as feeding them would. Returns how many bytes it
+// took, 0 if none.
+inline int label_line_take_label(LabelLineScanner& s, const unsigned char* at,
+                                 const unsigned char* end) {
+  if (s.state != LINE_LABEL || s.label_length != 0) return 0;
+  const LabelMatch match = label_line_match(at, end);
+  if (match.verdict != COMPARE_YES) return 0;
+  s.label_rows &= match.rows;
+  s.label_length = match.length;
+  s.state = LINE_GAP;
+  return match.length + 2;
 }
 
 // The line whose first byte past its blanks is at `at` (before `end`).
 inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
-  const LabelCompare quick = label_line_compare(at, end);
+  const LabelCompare quick = label_line_match(at, end).verdict;
   if (quick != COMPARE_UNSURE) return quick == COMPARE_YES;
   return label_line_may_begin_walk(at, end);
 }

@@ -85,6 +85,17 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
 // if both take it and it ends inside the piece; returns where the frame goes on.
 template <ReadKind KIND>
 inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const unsigned char* end) {
+  if (RUNS_LABELS<KIND> && f.labels.state == LINE_LABEL) {
+    // A label and its colon are double-byte characters only: no key directive state but a
+    // quoted value that takes them changes with them. Their first byte must open a character.
+    if (f.tracker.state == SJIS_LEAD) return at;
+    if (RUNS_KEYS<KIND> && key_directive_run(f.keys, 0) == RUN_APPEND) return at;
+    const int taken = label_line_take_label(f.labels, at, end);
+    if (taken == 0) return at;
+    f.tracker.state = SJIS_TRAIL;  // the colon's second byte
+    f.previous = at[taken - 1];
+    return at + taken;
+  }
   // A byte below 0x20 ends a run anyway: the label reader's run stops at the line end.
   const unsigned stop = RUNS_KEYS<KIND> ? key_directive_run_stop(f.keys) : BYTE_LF;
   if (stop == 0 || (RUNS_LABELS<KIND> && label_line_run(f.labels, 0) == RUN_NONE)) return at;
