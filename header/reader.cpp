@@ -81,21 +81,42 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
   return true;
 }
 
+// A label line's label and colon at once (see label_line_take_label); returns where the frame
+// goes on.
+template <ReadKind KIND>
+inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
+                                        const unsigned char* end) {
+  // A label and its colon are double-byte characters only: no key directive state but a quoted
+  // value that takes them changes with them. Their first byte must open a character.
+  if (f.tracker.state == SJIS_LEAD) return at;
+  if (RUNS_KEYS<KIND> && key_directive_run(f.keys, 0) == RUN_APPEND) return at;
+  const int taken = label_line_take_label(f.labels, at, end);
+  if (taken == 0) return at;
+  f.tracker.state = SJIS_TRAIL;  // the colon's second byte
+  f.previous = at[taken - 1];
+  return at + taken;
+}
+
+// After a run that ends at `run`: a CR there is removed from the stream, and the byte after it
+// may pair with the run's last byte, so the tracker must know whether that byte leaves a lead
+// open. It can only if it is a lead byte itself; then the tracker goes over the run. Any other
+// byte after a run is a character by itself, whatever the run was.
+inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned char* run) {
+  f.previous = run[-1];
+  if (*run != BYTE_CR) return;
+  if (!sjis_is_lead(run[-1])) {
+    f.tracker.state = SJIS_SINGLE;
+    return;
+  }
+  for (const unsigned char* b = at; b < run; ++b) tracker_update(f.tracker, *b);
+}
+
 // Where some scanner needs every byte: hands the scanners the run (see RunTake) at `at` at once,
-// if both take it and it ends inside the piece; returns where the frame goes on.
+// if both take it and it ends inside the piece, or a label and its colon; returns where the
+// frame goes on.
 template <ReadKind KIND>
 inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const unsigned char* end) {
-  if (RUNS_LABELS<KIND> && f.labels.state == LINE_LABEL) {
-    // A label and its colon are double-byte characters only: no key directive state but a
-    // quoted value that takes them changes with them. Their first byte must open a character.
-    if (f.tracker.state == SJIS_LEAD) return at;
-    if (RUNS_KEYS<KIND> && key_directive_run(f.keys, 0) == RUN_APPEND) return at;
-    const int taken = label_line_take_label(f.labels, at, end);
-    if (taken == 0) return at;
-    f.tracker.state = SJIS_TRAIL;  // the colon's second byte
-    f.previous = at[taken - 1];
-    return at + taken;
-  }
+  if (RUNS_LABELS<KIND> && f.labels.state == LINE_LABEL) return frame_label<KIND>(f, at, end);
   // A byte below 0x20 ends a run anyway: the label reader's run stops at the line end.
   const unsigned stop = RUNS_KEYS<KIND> ? key_directive_run_stop(f.keys) : BYTE_LF;
   if (stop == 0 || (RUNS_LABELS<KIND> && label_line_run(f.labels, 0) == RUN_NONE)) return at;
@@ -111,17 +132,7 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   if (labels == RUN_NONE || keys == RUN_NONE) return at;
   if (labels == RUN_APPEND) value_append_run(f.labels.value, at, length);
   if (keys == RUN_APPEND) value_append_run(f.keys.value, at, length);
-  f.previous = run[-1];
-  // A CR after the run is removed from the stream, and the byte after it may pair with the
-  // run's last byte: the tracker must know whether that byte leaves a lead open. It can only if
-  // it is a lead byte itself; then the tracker goes over the run.
-  if (*run == BYTE_CR) {
-    if (sjis_is_lead(run[-1])) {
-      for (const unsigned char* b = at; b < run; ++b) tracker_update(f.tracker, *b);
-    } else {
-      f.tracker.state = SJIS_SINGLE;
-    }
-  }
+  frame_after_run(f, at, run);
   return run;
 }
 
