@@ -5,9 +5,11 @@
 #define VORAHEAD_EXPORT_RECORD_H
 
 #include <string>
+#include <string_view>
 
 #include <vorahead/header.h>
 
+#include "export/text.h"
 #include "platform/export_seam.h"
 
 namespace vorahead_export {
@@ -41,14 +43,22 @@ class RecordWriter {
  private:
   void write_json(const Record& record, Cp932Decoder& decoder, std::string& out);
   void write_cells(const Record& record, Cp932Decoder& decoder, std::string& out);
-  void append_cell(const std::string& utf8, std::string& out) const;
+  void append_cell(std::string_view utf8, std::string& out) const;
+
+  // Reads the record's values out of the store and converts them.
+  void convert_values(const HeaderStore* fields, Cp932Decoder& decoder);
 
   Format format_;
   bool entries_;
   std::string keys_[FIELD_COUNT];
+  // What goes before a field's value's text in JSON Lines: ", ", its key, the value's own key
+  // and the opening quote.
+  std::string json_starts_[FIELD_COUNT];
   // Scratch space kept from record to record.
   std::string text_;
-  std::string value_;
+  int marks_[FIELD_COUNT] = {};
+  char values_[FIELD_COUNT][VALUE_TEXT_MAX + 1] = {};
+  RecordText texts_;  // the values read, in field order
 };
 
 }  // namespace vorahead_export
