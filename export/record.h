@@ -45,7 +45,8 @@ class RecordWriter {
   void write_cells(const Record& record, Cp932Decoder& decoder, std::string& out);
   void append_cell(std::string_view utf8, std::string& out) const;
 
-  // Reads the record's values out of the store and converts them.
+  // Converts the record's values as the store holds them; the store must stay unchanged until
+  // the record is written.
   void convert_values(const HeaderStore* fields, Cp932Decoder& decoder);
 
   Format format_;
@@ -57,8 +58,7 @@ class RecordWriter {
   // Scratch space kept from record to record.
   std::string text_;
   int marks_[FIELD_COUNT] = {};
-  char values_[FIELD_COUNT][VALUE_TEXT_MAX + 1] = {};
-  RecordText texts_;  // the values read, in field order
+  RecordText texts_;  // the values read, in field order, where the store holds them
 };
 
 }  // namespace vorahead_export
