@@ -77,8 +77,9 @@ void RecordWriter::write(const Record& record, Cp932Decoder& decoder, std::strin
 void RecordWriter::write_json(const Record& record, Cp932Decoder& decoder, std::string& out) {
   text_.clear();
   const bool path_exact = utf8_repaired(*record.path, text_);
-  out += "{\"path\": ";
-  append_json_string(text_, out);
+  out += "{\"path\": \"";
+  append_json_text(text_, out);
+  out += '"';
   if (!path_exact) {
     out += ", \"path_bytes\": \"";
     append_hex(*record.path, out);
@@ -97,15 +98,15 @@ void RecordWriter::write_json(const Record& record, Cp932Decoder& decoder, std::
       }
     }
   }
-  out += ", \"error\": ";
   if (record.error != nullptr) {
+    out += ", \"error\": ";
     text_.clear();
     utf8_repaired(*record.error, text_);
     append_json_string(text_, out);
     out += ", \"fields\": {}}\n";
     return;
   }
-  out += "null, \"fields\": {";
+  out += ", \"error\": null, \"fields\": {";
   convert_values(record.fields, decoder);
   std::size_t value = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "export/utf8.h"
+#include "export/words.h"
 
 namespace vorahead_export {
 
@@ -30,12 +31,29 @@ constexpr bool is_plain_ascii(unsigned b) { return b >= 0x20 && b < 0x7F; }
 // The systems' conversions know only the standard lead bytes; the reader's rule has these too.
 constexpr bool is_extra_lead(unsigned b) { return b == 0x7F || b == 0x80 || b >= 0xFD; }
 
+// Every byte that is no continuation byte begins a character.
 std::size_t utf8_characters(const char* text, std::size_t size) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; i + WORD_BYTES <= size; i += WORD_BYTES) {
+    continuations += word_continuation_bytes(load_word(text + i));
   }
-  return count;
+  for (; i < size; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++continuations;
+  }
+  return size - continuations;
+}
+
+// Whether all the bytes are printable ASCII, which goes out as it is.
+bool printable_ascii(const char* text, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + WORD_BYTES <= size; i += WORD_BYTES) {
+    if (!word_printable_ascii(load_word(text + i))) return false;
+  }
+  for (; i < size; ++i) {
+    if (!is_plain_ascii(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
 }
 
 std::size_t utf8_characters_from(const std::string& text, std::size_t from) {
@@ -50,9 +68,8 @@ std::size_t unit_at(const unsigned char* p, std::size_t i, std::size_t length) {
 // What a value is made of, as the reader cuts it into characters.
 struct Cut {
   std::size_t characters = 0;
-  bool plain_ascii = true;  // all printable ASCII
-  bool cut_alike = true;    // no byte that the system's conversion may cut otherwise
-  bool control = false;     // a control byte, which the scanners drop, so none should have one
+  bool cut_alike = true;  // no byte that the system's conversion may cut otherwise
+  bool control = false;   // a control byte, which the scanners drop, so none should have one
 };
 
 // What each byte is, as one lookup: the loop over a value's bytes is most of its conversion's
@@ -61,9 +78,8 @@ struct Cut {
 enum ByteClass : unsigned char {
   BYTE_LEAD = 1,
   BYTE_TRAIL = 2,
-  BYTE_NOT_ASCII = 4,      // not printable ASCII
-  BYTE_CUT_OTHERWISE = 8,  // a lead byte or single byte the system's conversion takes otherwise
-  BYTE_CONTROL = 16
+  BYTE_CUT_OTHERWISE = 4,  // a lead byte or single byte the system's conversion takes otherwise
+  BYTE_CONTROL = 8
 };
 
 struct ByteClasses {
@@ -76,7 +92,6 @@ constexpr ByteClasses byte_classes() {
     unsigned c = 0;
     if (is_lead(b)) c |= BYTE_LEAD;
     if (is_trail(b)) c |= BYTE_TRAIL;
-    if (!is_plain_ascii(b)) c |= BYTE_NOT_ASCII;
     if (is_extra_lead(b) || is_unassigned_single(b)) c |= BYTE_CUT_OTHERWISE;
     if (b < 0x20) c |= BYTE_CONTROL;
     classes.of[b] = static_cast<unsigned char>(c);
@@ -106,7 +121,6 @@ Cut cut_of(const unsigned char* p, std::size_t length) {
   }
   cut.characters += starts;
   seen |= BYTE_CLASSES.of[p[length - 1]] & (0U - starts);
-  cut.plain_ascii = (seen & BYTE_NOT_ASCII) == 0;
   cut.cut_alike = (seen & BYTE_CUT_OTHERWISE) == 0;
   cut.control = (seen & BYTE_CONTROL) != 0;
   return cut;
@@ -180,12 +194,12 @@ bool convert_runs(Cp932Decoder& decoder, const unsigned char* p, std::size_t len
 }  // namespace
 
 bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length, std::string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  const Cut cut = cut_of(p, length);
-  if (cut.plain_ascii) {
+  if (printable_ascii(bytes, length)) {
     out.append(bytes, length);
     return true;
   }
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  const Cut cut = cut_of(p, length);
   bool exact = true;
   if (cut.cut_alike && convert_runs(decoder, p, length, out, exact)) return exact;
   return convert_each(decoder, p, length, out);
@@ -216,12 +230,14 @@ void RecordText::convert(Cp932Decoder& decoder) {
   batched_ = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     Value& value = values_[i];
+    value.exact = true;
+    if (printable_ascii(value.bytes, value.length)) {
+      value.route = Route::AS_IS;
+      continue;
+    }
     const Cut cut = cut_of(reinterpret_cast<const unsigned char*>(value.bytes), value.length);
     value.characters = cut.characters;
-    value.exact = true;
-    if (cut.plain_ascii) {
-      value.route = Route::AS_IS;
-    } else if (!cut.cut_alike || cut.control) {
+    if (!cut.cut_alike || cut.control) {
       convert_alone(decoder, value);
     } else {
       value.route = Route::BATCH;
@@ -325,15 +341,48 @@ void append_hex(std::string_view bytes, std::string& out) {
 
 namespace {
 
-constexpr bool json_as_is(unsigned b) { return b >= 0x20 && b != '"' && b != '\\'; }
-
-// The bytes from `i` up to the first that `as_is` does not keep: where that is.
-template <typename AsIs>
-std::size_t append_run(std::string_view text, std::size_t i, AsIs as_is, std::string& out) {
-  std::size_t end = i;
-  while (end < text.size() && as_is(static_cast<unsigned char>(text[end]))) ++end;
-  out.append(text.data() + i, end - i);
+// Where the first byte from `from` on that needs something done is, or the text's end.
+// `word_special` tells whether eight bytes hold one, `special` whether one byte is one.
+template <typename WordSpecial, typename Special>
+std::size_t find_special(std::string_view text, std::size_t from, WordSpecial word_special,
+                         Special special) {
+  std::size_t end = from;
+  while (end + WORD_BYTES <= text.size() && !word_special(load_word(text.data() + end))) {
+    end += WORD_BYTES;
+  }
+  while (end < text.size() && !special(static_cast<unsigned char>(text[end]))) ++end;
   return end;
+}
+
+// A run of bytes that need nothing done goes out in one piece; returns where it ended.
+template <typename WordSpecial, typename Special>
+std::size_t append_run(std::string_view text, std::size_t from, WordSpecial word_special,
+                       Special special, std::string& out) {
+  const std::size_t end = find_special(text, from, word_special, special);
+  out.append(text.data() + from, end - from);
+  return end;
+}
+
+// JSON escapes the quote, the backslash and the control characters.
+bool json_special(unsigned b) { return b < 0x20 || b == '"' || b == '\\'; }
+bool json_word_special(std::uint64_t word) {
+  return word_has_below(word, 0x20) || word_has(word, '"') || word_has(word, '\\');
+}
+
+bool quote(unsigned b) { return b == '"'; }
+bool word_quote(std::uint64_t word) { return word_has(word, '"'); }
+
+// TSV escapes tab, LF, CR and the backslash.
+bool tsv_special(unsigned b) { return b == '\t' || b == '\n' || b == '\r' || b == '\\'; }
+bool tsv_word_special(std::uint64_t word) {
+  return word_has(word, '\t') || word_has(word, '\n') || word_has(word, '\r') ||
+         word_has(word, '\\');
+}
+
+// A CSV cell is quoted when it holds a comma, a quote, CR or LF.
+bool csv_special(unsigned b) { return b == ',' || b == '"' || b == '\r' || b == '\n'; }
+bool csv_word_special(std::uint64_t word) {
+  return word_has(word, ',') || word_has(word, '"') || word_has(word, '\r') || word_has(word, '\n');
 }
 
 }  // namespace
@@ -346,8 +395,8 @@ void append_json_string(std::string_view utf8, std::string& out) {
 
 void append_json_text(std::string_view utf8, std::string& out) {
   static const char digits[] = "0123456789abcdef";
-  for (std::size_t i = append_run(utf8, 0, json_as_is, out); i < utf8.size();
-       i = append_run(utf8, i + 1, json_as_is, out)) {
+  for (std::size_t i = append_run(utf8, 0, json_word_special, json_special, out); i < utf8.size();
+       i = append_run(utf8, i + 1, json_word_special, json_special, out)) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     switch (b) {
       case '"':
@@ -381,23 +430,21 @@ void append_json_text(std::string_view utf8, std::string& out) {
 }
 
 void append_csv_cell(std::string_view utf8, std::string& out) {
-  if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (find_special(utf8, 0, csv_word_special, csv_special) == utf8.size()) {
     out += utf8;
     return;
   }
   out += '"';
-  const auto as_is = [](unsigned b) { return b != '"'; };
-  for (std::size_t i = append_run(utf8, 0, as_is, out); i < utf8.size();
-       i = append_run(utf8, i + 1, as_is, out)) {
+  for (std::size_t i = append_run(utf8, 0, word_quote, quote, out); i < utf8.size();
+       i = append_run(utf8, i + 1, word_quote, quote, out)) {
     out += "\"\"";
   }
   out += '"';
 }
 
 void append_tsv_cell(std::string_view utf8, std::string& out) {
-  const auto as_is = [](unsigned b) { return b != '\t' && b != '\n' && b != '\r' && b != '\\'; };
-  for (std::size_t i = append_run(utf8, 0, as_is, out); i < utf8.size();
-       i = append_run(utf8, i + 1, as_is, out)) {
+  for (std::size_t i = append_run(utf8, 0, tsv_word_special, tsv_special, out); i < utf8.size();
+       i = append_run(utf8, i + 1, tsv_word_special, tsv_special, out)) {
     switch (utf8[i]) {
       case '\t':
         out += "\\t";
