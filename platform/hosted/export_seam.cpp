@@ -269,9 +269,28 @@ struct WorkerThreads::State {
 WorkerThreads::WorkerThreads() : state_(new State) {}
 WorkerThreads::~WorkerThreads() { join(); }
 
+namespace {
+
+// Opening and closing a file take the lock of the process's file table, and workers that share
+// one queue there: about a fifth of a run's time on 15 processors. On Linux each worker gets a
+// table of its own, a copy of the process's; where that is not allowed (a sandbox may forbid
+// it) the workers share the one table, as before.
+void own_file_table() {
+#ifdef __linux__
+  unshare(CLONE_FILES);
+#endif
+}
+
+}  // namespace
+
 int WorkerThreads::start(int count, void (*body)(void*), void* context) {
   try {
-    for (int i = 0; i < count; ++i) state_->threads.emplace_back(body, context);
+    for (int i = 0; i < count; ++i) {
+      state_->threads.emplace_back([body, context] {
+        own_file_table();
+        body(context);
+      });
+    }
   } catch (const std::system_error&) {
     // No more threads to be had: those started do the work.
   }
