@@ -110,17 +110,18 @@ Cut cut_of(const unsigned char* p, std::size_t length) {
   if (length == 0) return cut;
   unsigned seen = 0;
   unsigned starts = 1;  // 1 when the byte at i begins a character
+  unsigned c = BYTE_CLASSES.of[p[0]];
   for (std::size_t i = 0; i + 1 < length; ++i) {
-    const unsigned c = BYTE_CLASSES.of[p[i]];
     const unsigned next = BYTE_CLASSES.of[p[i + 1]];
     cut.characters += starts;
     seen |= c & (0U - starts);
     // Bit operations, not a test and a jump: in Japanese text the jump would go either way.
     const unsigned pair = c & BYTE_LEAD & (next >> 1);
     starts = (starts & pair) ^ 1U;
+    c = next;
   }
   cut.characters += starts;
-  seen |= BYTE_CLASSES.of[p[length - 1]] & (0U - starts);
+  seen |= c & (0U - starts);
   cut.cut_alike = (seen & BYTE_CUT_OTHERWISE) == 0;
   cut.control = (seen & BYTE_CONTROL) != 0;
   return cut;
