@@ -148,12 +148,11 @@ void worker(void* context) {
   window.lock.unlock();
 }
 
-// `found`: how many jobs were taken from `names` before.
-void run_here(const Settings& settings, NameSource& names, Output& output,
-              unsigned long long found) {
+void run_here(const Settings& settings, NameSource& names, Output& output) {
   FileReader reader(settings);
   Job job;
   JobResult result;
+  unsigned long long found = 0;
   while (!output.stopped() && names.next(job)) {
     ++found;
     result.clear();
@@ -205,26 +204,13 @@ bool fill(Window& window, NameSource& names) {
 
 void run_jobs(const Settings& settings, NameSource& names, Output& output, int jobs) {
   if (jobs <= 1) {
-    run_here(settings, names, output, 0);
+    run_here(settings, names, output);
     return;
   }
   Window window(settings, jobs);
-  // The first jobs wait in the window before the workers start, so that each worker starts on
-  // them as soon as it runs, not once the last worker has been started.
-  window.lock.lock();
-  fill(window, names);
-  window.lock.unlock();
   WorkerThreads threads;
   if (threads.start(jobs, worker, &window) == 0) {
-    // No thread could be started: the jobs in the window, then the rest, here.
-    FileReader reader(settings);
-    for (unsigned long long n = 0; n < window.filled && !output.stopped(); ++n) {
-      Slot& slot = window.at(n);
-      reader.read(slot.job, slot.result);
-      output.write(slot.result);
-      output.tick(n + 1);
-    }
-    run_here(settings, names, output, window.filled);
+    run_here(settings, names, output);
     return;
   }
   window.lock.lock();
