@@ -206,18 +206,6 @@ bool cp932_to_utf8(Cp932Decoder& decoder, const char* bytes, std::size_t length,
   return convert_each(decoder, p, length, out);
 }
 
-void RecordText::add(const char* bytes, std::size_t length) {
-  Value& value = values_[count_++];
-  value.bytes = bytes;
-  value.length = length;
-}
-
-std::string_view RecordText::text(std::size_t i) const {
-  const Value& value = values_[i];
-  if (value.route == Route::AS_IS) return {value.bytes, value.length};
-  return {utf8_.data() + value.offset, value.size};
-}
-
 void RecordText::convert_alone(Cp932Decoder& decoder, Value& value) {
   value.route = Route::ALONE;
   value.offset = utf8_.size();

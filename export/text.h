@@ -41,11 +41,19 @@ class RecordText {
   // Forgets the values of the last record.
   void clear() { count_ = 0; }
   // Adds the next value. Its bytes are not copied: they must stay until the record is written.
-  void add(const char* bytes, std::size_t length);
+  void add(const char* bytes, std::size_t length) {
+    Value& value = values_[count_++];
+    value.bytes = bytes;
+    value.length = length;
+  }
   // Converts every value added since clear().
   void convert(Cp932Decoder& decoder);
   // The UTF-8 of value `i` (in the order added), and whether every character converted.
-  std::string_view text(std::size_t i) const;
+  std::string_view text(std::size_t i) const {
+    const Value& value = values_[i];
+    if (value.route == Route::AS_IS) return {value.bytes, value.length};
+    return {utf8_.data() + value.offset, value.size};
+  }
   bool exact(std::size_t i) const { return values_[i].exact; }
 
  private:
