@@ -1,7 +1,5 @@
 #include "export/text.h"
 
-#include <cstring>
-
 #include "export/utf8.h"
 #include "export/words.h"
 
@@ -252,36 +250,12 @@ void RecordText::convert_batch(Cp932Decoder& decoder) {
     const std::size_t stop = from + decoder.decode(p + from, batch_.size() - from, utf8_);
     std::size_t done = next;
     while (done < batched_ && values_[in_batch_[done]].line_end <= stop) ++done;
-    // The lines out must be the lines in, one for each line converted.
-    std::size_t part = start;
-    bool lines_alike = true;
-    for (std::size_t k = next; k < done; ++k) {
-      Value& value = values_[in_batch_[k]];
-      const char* line = utf8_.data() + part;
-      const auto* lf = static_cast<const char*>(std::memchr(line, '\n', utf8_.size() - part));
-      if (lf == nullptr) {
-        lines_alike = false;
-        break;
-      }
-      value.offset = part;
-      value.size = static_cast<std::size_t>(lf - line);
-      part += value.size + 1;
-      if (utf8_characters(line, value.size) != value.characters) {
-        value.exact = false;  // not the value's characters: it goes alone below
-        recheck = true;
-      }
-    }
-    // No more lines out than converted in.
-    if (lines_alike && std::memchr(utf8_.data() + part, '\n', utf8_.size() - part) != nullptr) {
-      lines_alike = false;
-    }
-    if (!lines_alike) {
+    if (!take_lines(start, next, done, recheck)) {
+      // The lines out are not the lines in: each value from here on goes alone.
       utf8_.resize(start);
       for (std::size_t k = next; k < batched_; ++k) convert_alone(decoder, values_[in_batch_[k]]);
       break;
     }
-    // What the call made of the start of the line it stopped in.
-    utf8_.resize(part);
     next = done;
     if (next < batched_) convert_alone(decoder, values_[in_batch_[next++]]);
   }
@@ -290,6 +264,28 @@ void RecordText::convert_batch(Cp932Decoder& decoder) {
     Value& value = values_[in_batch_[k]];
     if (value.route == Route::BATCH && !value.exact) convert_alone(decoder, value);
   }
+}
+
+bool RecordText::take_lines(std::size_t start, std::size_t next, std::size_t done, bool& recheck) {
+  const std::string_view out(utf8_);
+  std::size_t part = start;
+  for (std::size_t k = next; k < done; ++k) {
+    Value& value = values_[in_batch_[k]];
+    const std::size_t lf = out.find('\n', part);
+    if (lf == std::string_view::npos) return false;
+    value.offset = part;
+    value.size = lf - part;
+    part = lf + 1;
+    if (utf8_characters(out.data() + value.offset, value.size) != value.characters) {
+      value.exact = false;  // not the value's characters: it goes alone at the end
+      recheck = true;
+    }
+  }
+  // No more lines out than converted in.
+  if (out.find('\n', part) != std::string_view::npos) return false;
+  // What the call made of the start of the line it stopped in.
+  utf8_.resize(part);
+  return true;
 }
 
 bool utf8_repaired(std::string_view bytes, std::string& out) {

@@ -73,6 +73,10 @@ class RecordText {
     bool exact;
   };
   void convert_batch(Cp932Decoder& decoder);
+  // Gives each BATCH value from `next` to `done` (in in_batch_) its line of what one call wrote
+  // from `start` on in utf8_, and drops what follows the last line. False when the lines out are
+  // not the lines in, one for each; `recheck` set when a line has not its value's characters.
+  bool take_lines(std::size_t start, std::size_t next, std::size_t done, bool& recheck);
   void convert_alone(Cp932Decoder& decoder, Value& value);
 
   Value values_[RECORD_VALUES_MAX];
