@@ -22,7 +22,7 @@ FileReader::FileReader(const Settings& settings)
       feed(),
       settings_(settings),
       writer_(settings.format, settings.archives),
-      block_(READ_BLOCK) {}
+      block_(new unsigned char[READ_BLOCK]) {}
 
 void FileReader::fields_record(const std::string& path, const EntryName* entry, JobResult& result) {
   const Record record{&path, entry, nullptr, &store};
@@ -50,8 +50,8 @@ void FileReader::feed_rest(int file, long first, const Job& job, JobResult& resu
   long n = first;
   int error = 0;
   while (n > 0) {
-    header_feed(&feed, block_.data(), static_cast<std::size_t>(n));
-    n = file_read(file, block_.data(), block_.size(), error);
+    header_feed(&feed, block_.get(), static_cast<std::size_t>(n));
+    n = file_read(file, block_.get(), READ_BLOCK, error);
   }
   header_feed_finish(&feed);
   if (n < 0) {
@@ -127,7 +127,7 @@ bool FileReader::read_as_archive(int file, long first, const Job& job, JobResult
   // The block goes to the archive test and, for a plain file, to the feed after it: `more`
   // reads into the archive reader's buffers, never into this one.
   const ArchiveOutcome outcome =
-      read_archive(block_.data(), static_cast<size_t>(first), more, sink, error, &seek);
+      read_archive(block_.get(), static_cast<size_t>(first), more, sink, error, &seek);
   if (outcome == ArchiveOutcome::NOT_AN_ARCHIVE) return false;
   if (outcome == ArchiveOutcome::BROKEN) error_record(job.path, nullptr, error, result);
   return true;
@@ -155,7 +155,7 @@ void FileReader::read(const Job& job, JobResult& result) {
     if (job.kind == JobKind::READ) error_record(job.path, nullptr, error_message(error), result);
     return;
   }
-  const long first = file_read(file, block_.data(), block_.size(), error);
+  const long first = file_read(file, block_.get(), READ_BLOCK, error);
   if (first < 0) {
     if (job.kind == JobKind::READ) error_record(job.path, nullptr, error_message(error), result);
     file_close(file);

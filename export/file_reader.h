@@ -4,6 +4,7 @@
 #ifndef VORAHEAD_EXPORT_FILE_READER_H
 #define VORAHEAD_EXPORT_FILE_READER_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,9 @@ class FileReader {
   const Settings& settings_;
   RecordWriter writer_;
   Cp932Decoder decoder_;
-  std::vector<unsigned char> block_;
+  // Not filled in when made: a small file touches only the first pages of it, and each page
+  // touched costs the system a fault.
+  std::unique_ptr<unsigned char[]> block_;
 };
 
 }  // namespace vorahead_export

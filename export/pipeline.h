@@ -14,11 +14,15 @@
 namespace vorahead_export {
 
 // Pending jobs a worker: enough to keep every worker busy while the writer waits for a slow one.
-constexpr int WINDOW_PER_WORKER = 32;
+// A worker that the system stops for a while (its time slice given to another program) holds
+// up every job after its own; 32 a worker was a millisecond's work, less than such a pause.
+constexpr int WINDOW_PER_WORKER = 256;
 // The most jobs a worker takes at once.
 constexpr unsigned long long CLAIM_MAX = 16;
-// Standard output is written in pieces of about this size.
-constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{64} * 1024;
+// Standard output is written in pieces of about this size: half of what a pipe holds on Linux
+// (64 KiB), so that a write into a pipe its reader has emptied goes in whole. A piece larger
+// than the pipe waits for the reader's next read, each time.
+constexpr std::size_t OUTPUT_FLUSH_SIZE = std::size_t{32} * 1024;
 // The progress line appears once a run has taken this long, and is redrawn this often.
 constexpr auto PROGRESS_DELAY = std::chrono::milliseconds(1000);
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(250);

@@ -1,13 +1,16 @@
 #include "export/record.h"
 
-#include "export/text.h"
+#include <cstring>
 
 namespace vorahead_export {
 
 namespace {
 
-const char* source_name(int mark) {
-  return mark == SOURCE_KEY_DIRECTIVE ? "key-directive" : "label-line";
+// What ends a field in JSON Lines after its value's text: the closing quote and where the value
+// came from, in one piece.
+const char* source_end(int mark) {
+  return mark == SOURCE_KEY_DIRECTIVE ? "\", \"source\": \"key-directive\"}"
+                                      : "\", \"source\": \"label-line\"}";
 }
 
 // Line ends: CSV rows end in CR LF (RFC 4180), JSON Lines and TSV in LF.
@@ -20,10 +23,23 @@ RecordWriter::RecordWriter(Format format, bool entries) : format_(format), entri
     char key[LABEL_TEXT_MAX + 1];
     header_get_key(i, LABEL_TEXT_MAX, key);
     keys_[i] = key;
+    json_starts_[i] = ", \"" + keys_[i] + "\": {\"value\": \"";
   }
 }
 
-void RecordWriter::append_cell(const std::string& utf8, std::string& out) const {
+void RecordWriter::convert_values(const HeaderStore* fields, Cp932Decoder& decoder) {
+  texts_.clear();
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    // Read where the store holds it (a plain type, its text NUL-terminated): the accessor's
+    // copy, filled out to VALUE_TEXT_MAX, cost more than the rest of a plain value's way out.
+    marks_[i] = fields->mark[i];
+    if (marks_[i] == SOURCE_NONE) continue;
+    texts_.add(fields->text[i], std::strlen(fields->text[i]));
+  }
+  texts_.convert(decoder);
+}
+
+void RecordWriter::append_cell(std::string_view utf8, std::string& out) const {
   if (format_ == Format::CSV) {
     append_csv_cell(utf8, out);
   } else {
@@ -61,8 +77,9 @@ void RecordWriter::write(const Record& record, Cp932Decoder& decoder, std::strin
 void RecordWriter::write_json(const Record& record, Cp932Decoder& decoder, std::string& out) {
   text_.clear();
   const bool path_exact = utf8_repaired(*record.path, text_);
-  out += "{\"path\": ";
-  append_json_string(text_, out);
+  out += "{\"path\": \"";
+  append_json_text(text_, out);
+  out += '"';
   if (!path_exact) {
     out += ", \"path_bytes\": \"";
     append_hex(*record.path, out);
@@ -81,37 +98,33 @@ void RecordWriter::write_json(const Record& record, Cp932Decoder& decoder, std::
       }
     }
   }
-  out += ", \"error\": ";
   if (record.error != nullptr) {
+    out += ", \"error\": ";
     text_.clear();
     utf8_repaired(*record.error, text_);
     append_json_string(text_, out);
     out += ", \"fields\": {}}\n";
     return;
   }
-  out += "null, \"fields\": {";
-  bool first = true;
+  out += ", \"error\": null, \"fields\": {";
+  convert_values(record.fields, decoder);
+  std::size_t value = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    char bytes[VALUE_TEXT_MAX + 1];
-    const int mark = header_store_get_value(record.fields, i, VALUE_TEXT_MAX, bytes);
-    if (mark == SOURCE_NONE) continue;
-    if (!first) out += ", ";
-    first = false;
-    value_.assign(bytes);
-    text_.clear();
-    const bool exact = cp932_to_utf8(decoder, value_.data(), value_.size(), text_);
-    out += '"';
-    out += keys_[i];
-    out += "\": {\"value\": ";
-    append_json_string(text_, out);
-    if (!exact) {
-      out += ", \"value_bytes\": \"";
-      append_hex(value_, out);
-      out += '"';
+    if (marks_[i] == SOURCE_NONE) continue;
+    const std::string& start = json_starts_[i];
+    // The first field has no ", " before it.
+    if (value == 0) {
+      out.append(start, 2, std::string::npos);
+    } else {
+      out += start;
     }
-    out += ", \"source\": \"";
-    out += source_name(mark);
-    out += "\"}";
+    append_json_text(texts_.text(value), out);
+    if (!texts_.exact(value)) {
+      out += "\", \"value_bytes\": \"";
+      append_hex(record.fields->text[i], out);
+    }
+    out += source_end(marks_[i]);
+    ++value;
   }
   out += "}}\n";
 }
@@ -130,16 +143,15 @@ void RecordWriter::write_cells(const Record& record, Cp932Decoder& decoder, std:
     text_.clear();
     utf8_repaired(*record.error, text_);
     append_cell(text_, out);
+    out.append(FIELD_COUNT, separator);
+    out += line_end(format_);
+    return;
   }
+  convert_values(record.fields, decoder);
+  std::size_t value = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {
     out += separator;
-    if (record.error != nullptr) continue;
-    char bytes[VALUE_TEXT_MAX + 1];
-    if (header_store_get_value(record.fields, i, VALUE_TEXT_MAX, bytes) == SOURCE_NONE) continue;
-    value_.assign(bytes);
-    text_.clear();
-    cp932_to_utf8(decoder, value_.data(), value_.size(), text_);
-    append_cell(text_, out);
+    if (marks_[i] != SOURCE_NONE) append_cell(texts_.text(value++), out);
   }
   out += line_end(format_);
 }

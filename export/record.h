@@ -5,9 +5,11 @@
 #define VORAHEAD_EXPORT_RECORD_H
 
 #include <string>
+#include <string_view>
 
 #include <vorahead/header.h>
 
+#include "export/text.h"
 #include "platform/export_seam.h"
 
 namespace vorahead_export {
@@ -41,14 +43,22 @@ class RecordWriter {
  private:
   void write_json(const Record& record, Cp932Decoder& decoder, std::string& out);
   void write_cells(const Record& record, Cp932Decoder& decoder, std::string& out);
-  void append_cell(const std::string& utf8, std::string& out) const;
+  void append_cell(std::string_view utf8, std::string& out) const;
+
+  // Converts the record's values as the store holds them; the store must stay unchanged until
+  // the record is written.
+  void convert_values(const HeaderStore* fields, Cp932Decoder& decoder);
 
   Format format_;
   bool entries_;
   std::string keys_[FIELD_COUNT];
+  // What goes before a field's value's text in JSON Lines: ", ", its key, the value's own key
+  // and the opening quote.
+  std::string json_starts_[FIELD_COUNT];
   // Scratch space kept from record to record.
   std::string text_;
-  std::string value_;
+  int marks_[FIELD_COUNT] = {};
+  RecordText texts_;  // the values read, in field order, where the store holds them
 };
 
 }  // namespace vorahead_export

@@ -67,9 +67,10 @@ class Cp932Decoder {
   ~Cp932Decoder();
   Cp932Decoder(const Cp932Decoder&) = delete;
   Cp932Decoder& operator=(const Cp932Decoder&) = delete;
-  // Appends the bytes' UTF-8 to `utf8`; false, and nothing appended, when the system does not
-  // convert all of them.
-  bool decode(const unsigned char* bytes, std::size_t length, std::string& utf8);
+  // Appends to `utf8` the UTF-8 of the bytes as far as the system converts them, and returns
+  // how many bytes that was: `length` when it converted all of them. Where the system does not
+  // say where it stopped (Windows), it is all of them or none, and 0 appended.
+  std::size_t decode(const unsigned char* bytes, std::size_t length, std::string& utf8);
 
  private:
   struct State;

@@ -176,8 +176,9 @@ Cp932Decoder::~Cp932Decoder() {
   if (state_->open) iconv_close(state_->handle);
 }
 
-bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
-  if (!state_->open) return false;
+std::size_t Cp932Decoder::decode(const unsigned char* bytes, std::size_t length,
+                                 std::string& utf8) {
+  if (!state_->open) return 0;
   // A character of code page 932 is at most three bytes of UTF-8, and at least one byte long.
   constexpr std::size_t UTF8_PER_BYTE = 3;
   char out[UTF8_PER_BYTE * 256];
@@ -185,18 +186,16 @@ bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::s
   char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
   std::size_t in_left = length;
   iconv(state_->handle, nullptr, nullptr, nullptr, nullptr);
-  const std::size_t before = utf8.size();
   while (in_left > 0) {
     char* out_next = out;
     std::size_t out_left = sizeof out;
     const std::size_t result = iconv(state_->handle, &in, &in_left, &out_next, &out_left);
     utf8.append(out, static_cast<std::size_t>(out_next - out));
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      utf8.resize(before);
-      return false;
-    }
+    // Stopped at a character it does not convert (or one cut off at the end): what came before
+    // it is converted, and `in` is where it begins.
+    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) break;
   }
-  return true;
+  return length - in_left;
 }
 
 // ---- streams
@@ -270,9 +269,28 @@ struct WorkerThreads::State {
 WorkerThreads::WorkerThreads() : state_(new State) {}
 WorkerThreads::~WorkerThreads() { join(); }
 
+namespace {
+
+// Opening and closing a file take the lock of the process's file table, and workers that share
+// one queue there: about a fifth of a run's time on 15 processors. On Linux each worker gets a
+// table of its own, a copy of the process's; where that is not allowed (a sandbox may forbid
+// it) the workers share the one table, as before.
+void own_file_table() {
+#ifdef __linux__
+  unshare(CLONE_FILES);
+#endif
+}
+
+}  // namespace
+
 int WorkerThreads::start(int count, void (*body)(void*), void* context) {
   try {
-    for (int i = 0; i < count; ++i) state_->threads.emplace_back(body, context);
+    for (int i = 0; i < count; ++i) {
+      state_->threads.emplace_back([body, context] {
+        own_file_table();
+        body(context);
+      });
+    }
   } catch (const std::system_error&) {
     // No more threads to be had: those started do the work.
   }

@@ -210,17 +210,19 @@ struct Cp932Decoder::State {};
 Cp932Decoder::Cp932Decoder() : state_(new State) {}
 Cp932Decoder::~Cp932Decoder() = default;
 
-bool Cp932Decoder::decode(const unsigned char* bytes, std::size_t length, std::string& utf8) {
+std::size_t Cp932Decoder::decode(const unsigned char* bytes, std::size_t length,
+                                 std::string& utf8) {
   constexpr UINT CODE_PAGE = 932;
-  if (length == 0) return true;
+  if (length == 0) return 0;
   const auto* in = reinterpret_cast<const char*>(bytes);
+  // The system fails the whole call at a character it does not convert, and does not say where.
   const int n = MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, in, static_cast<int>(length),
                                     nullptr, 0);
-  if (n <= 0) return false;
+  if (n <= 0) return 0;
   std::wstring text(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CODE_PAGE, MB_ERR_INVALID_CHARS, in, static_cast<int>(length), &text[0], n);
   utf8 += narrow(text.data(), n);
-  return true;
+  return length;
 }
 
 // ---- streams
