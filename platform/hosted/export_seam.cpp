@@ -271,12 +271,23 @@ WorkerThreads::~WorkerThreads() { join(); }
 
 namespace {
 
+// ThreadSanitizer keeps one record of file descriptors for the whole process, by number: with a
+// table a thread, the same number in two workers is two files, and it takes one worker's read
+// and another's close of "it" for a race. Built with it, the workers share the one table.
+#if defined(__SANITIZE_THREAD__)
+#define VORAHEAD_SHARED_FILE_TABLE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORAHEAD_SHARED_FILE_TABLE 1
+#endif
+#endif
+
 // Opening and closing a file take the lock of the process's file table, and workers that share
 // one queue there: about a fifth of a run's time on 15 processors. On Linux each worker gets a
 // table of its own, a copy of the process's; where that is not allowed (a sandbox may forbid
 // it) the workers share the one table, as before.
 void own_file_table() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(VORAHEAD_SHARED_FILE_TABLE)
   unshare(CLONE_FILES);
 #endif
 }
