@@ -30,11 +30,12 @@ RecordWriter::RecordWriter(Format format, bool entries) : format_(format), entri
 void RecordWriter::convert_values(const HeaderStore* fields, Cp932Decoder& decoder) {
   texts_.clear();
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    // Read where the store holds it (a plain type, its text NUL-terminated): the accessor's
-    // copy, filled out to VALUE_TEXT_MAX, cost more than the rest of a plain value's way out.
-    marks_[i] = fields->mark[i];
+    // The mark alone first (no byte copied): a field that is not there has no value to copy.
+    char none[1];
+    marks_[i] = header_store_get_value(fields, i, 0, none);
     if (marks_[i] == SOURCE_NONE) continue;
-    texts_.add(fields->text[i], std::strlen(fields->text[i]));
+    header_store_get_value(fields, i, VALUE_TEXT_MAX, values_[i]);
+    texts_.add(values_[i], std::strlen(values_[i]));
   }
   texts_.convert(decoder);
 }
@@ -121,7 +122,7 @@ void RecordWriter::write_json(const Record& record, Cp932Decoder& decoder, std::
     append_json_text(texts_.text(value), out);
     if (!texts_.exact(value)) {
       out += "\", \"value_bytes\": \"";
-      append_hex(record.fields->text[i], out);
+      append_hex(values_[i], out);
     }
     out += source_end(marks_[i]);
     ++value;

@@ -45,8 +45,7 @@ class RecordWriter {
   void write_cells(const Record& record, Cp932Decoder& decoder, std::string& out);
   void append_cell(std::string_view utf8, std::string& out) const;
 
-  // Converts the record's values as the store holds them; the store must stay unchanged until
-  // the record is written.
+  // Reads the record's values out of the store and converts them.
   void convert_values(const HeaderStore* fields, Cp932Decoder& decoder);
 
   Format format_;
@@ -58,7 +57,8 @@ class RecordWriter {
   // Scratch space kept from record to record.
   std::string text_;
   int marks_[FIELD_COUNT] = {};
-  RecordText texts_;  // the values read, in field order, where the store holds them
+  char values_[FIELD_COUNT][VALUE_TEXT_MAX + 1] = {};
+  RecordText texts_;  // the values read, in field order
 };
 
 }  // namespace vorahead_export
