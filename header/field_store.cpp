@@ -180,10 +180,6 @@ constexpr LabelColons label_colons() {
     t.bytes[i][n + 1] = FULL_WIDTH_COLON_TRAIL;
     t.length[i] = n + 2;
   }
-  for (int b = 0; b < 256; ++b) {
-    t.lead_rows[b] = LABEL_BYTES.at[0][b];
-    t.trail_rows[b] = LABEL_BYTES.at[1][b];
-  }
   return t;
 }
 

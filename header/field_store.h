@@ -13,14 +13,12 @@ unsigned field_key_rows(unsigned rows, int k, unsigned c);
 // Of the given fields, those whose label has the pair (p, b) at byte position k.
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
 // Each field's label followed by the full-width colon, in a slot of LABEL_COLON_SPAN bytes with
-// zeros after it, and its length with the colon; and for every byte the fields whose label has
-// it first (lead) and second (trail). A line's bytes are compared with them eight at a time.
+// zeros after it, and its length with the colon. A line's bytes are compared with them eight at
+// a time.
 constexpr int LABEL_COLON_SPAN = 24;
 struct LabelColons {
   unsigned char bytes[FIELD_COUNT][LABEL_COLON_SPAN];
   int length[FIELD_COUNT];
-  unsigned short lead_rows[256];
-  unsigned short trail_rows[256];
 };
 extern const LabelColons FIELD_LABEL_COLONS;
 

@@ -117,7 +117,7 @@ inline LabelMatch label_line_match(const unsigned char* at, const unsigned char*
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (end - at < LABEL_COLON_SPAN) return match;
   const LabelColons& labels = FIELD_LABEL_COLONS;
-  const unsigned rows = labels.lead_rows[at[0]] & labels.trail_rows[at[1]];
+  const unsigned rows = field_label_rows(FIELD_ALL_ROWS, 0, at[0], at[1]);
   if (rows == 0) return match;  // a full-width space, or a lead with no trail
   constexpr int WORDS = LABEL_COLON_SPAN / 8;
   unsigned long long line[WORDS];

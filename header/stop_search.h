@@ -49,11 +49,12 @@ using WindowBits = unsigned long long;
 // line end, which the line rule takes by itself; it has three bits, one for each row of the
 // nibble table below that holds fillers.
 constexpr unsigned char CLASS_FILLERS = 0x07;
-constexpr unsigned char CLASS_LF = 0x08;
-constexpr unsigned char CLASS_EOF = 0x10;
-constexpr unsigned char CLASS_STAR = 0x20;
-constexpr unsigned char CLASS_DOUBLE_QUOTE = 0x40;
-constexpr unsigned char CLASS_SINGLE_QUOTE = 0x80;
+// The stop classes are the stop sets' bits, so that a set's bits are its classes.
+constexpr unsigned char CLASS_LF = STOP_AT_LF;
+constexpr unsigned char CLASS_EOF = STOP_AT_EOF;
+constexpr unsigned char CLASS_STAR = STOP_AT_STAR;
+constexpr unsigned char CLASS_DOUBLE_QUOTE = STOP_AT_DOUBLE_QUOTE;
+constexpr unsigned char CLASS_SINGLE_QUOTE = STOP_AT_SINGLE_QUOTE;
 constexpr int STOP_CLASS_COUNT = 5;
 constexpr unsigned char STOP_CLASSES[STOP_CLASS_COUNT] = {CLASS_LF, CLASS_EOF, CLASS_STAR,
                                                           CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
