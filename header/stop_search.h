@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
+#define VORAHEAD_STOP_SEARCH_VECTORS 1
 #include <emmintrin.h>
 // Where x86-64 Linux may offer AVX2, the block search also comes in a 32-lane form, and with
 // AVX-512BW in a 64-lane one that gives a window's bits in one go, chosen at run time; the
@@ -17,6 +18,11 @@
 #define VORAHEAD_STOP_SEARCH_AVX2 1
 #include <immintrin.h>
 #endif
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+// Every 64-bit ARM processor has NEON.
+#define VORAHEAD_STOP_SEARCH_VECTORS 1
+#define VORAHEAD_STOP_SEARCH_NEON 1
+#include <arm_neon.h>
 #endif
 
 namespace vorahead {
@@ -35,9 +41,16 @@ inline const unsigned char* find_stop_bytewise(const unsigned char* at, const un
   return at;
 }
 
-#if defined(__SSE2__)
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
 
-enum VectorKind : unsigned char { VECTOR_SSE2 = 0, VECTOR_AVX2 = 1, VECTOR_AVX512 = 2 };
+enum VectorKind : unsigned char {
+  VECTOR_SSE2 = 0,
+  VECTOR_AVX2 = 1,
+  VECTOR_AVX512 = 2,
+  VECTOR_NEON = 3
+};
+// Every kind there is, for the tests to try each one the machine runs.
+constexpr VectorKind VECTOR_KINDS[] = {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512, VECTOR_NEON};
 
 // The search goes in windows of 64 bytes; for each, the vectors sort every byte into classes
 // and give one bit a byte for those the search needs. The window a search stops in is kept with
@@ -146,6 +159,7 @@ struct LaneBits {
   WindowBits space_leads;
 };
 
+#if defined(__SSE2__)
 // The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
 // from comparisons) and 32 with AVX2.
 struct Sse2 {
@@ -187,6 +201,67 @@ struct Sse2 {
     return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
 };
+
+#endif
+
+#ifdef VORAHEAD_STOP_SEARCH_NEON
+// NEON has byte shuffles but no mask of a vector's lanes: the four vectors of a window are
+// made into one 64-bit mask together, each lane's bit weighted and the lanes added pairwise.
+struct Neon {
+  static constexpr int LANES = 64;  // the window, as four vectors
+  static constexpr bool PAIRS = false;
+  static constexpr int VECTORS = 4;
+  using Vector = uint8x16_t;
+  struct Window {
+    Vector bytes[VECTORS];
+    Vector classes[VECTORS];
+  };
+  static Vector classify(Vector bytes) {
+    const Vector low = vandq_u8(bytes, vdupq_n_u8(0x0F));
+    const Vector high = vshrq_n_u8(bytes, 4);
+    return vandq_u8(vqtbl1q_u8(vld1q_u8(NIBBLE_CLASSES.low), low),
+                    vqtbl1q_u8(vld1q_u8(NIBBLE_CLASSES.high), high));
+  }
+  static Window load(const unsigned char* at) {
+    Window w;
+    for (int k = 0; k < VECTORS; ++k) {
+      w.bytes[k] = vld1q_u8(at + 16 * k);
+      w.classes[k] = classify(w.bytes[k]);
+    }
+    return w;
+  }
+  // One bit a lane, from lanes that are all ones or all zeros: after three pairwise additions
+  // of the weighted lanes, byte k of the result holds lanes 8k to 8k + 7.
+  static WindowBits mask(const Vector* lanes) {
+    static constexpr unsigned char WEIGHTS[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                  1, 2, 4, 8, 16, 32, 64, 128};
+    const Vector weights = vld1q_u8(WEIGHTS);
+    const Vector first = vpaddq_u8(vandq_u8(lanes[0], weights), vandq_u8(lanes[1], weights));
+    const Vector second = vpaddq_u8(vandq_u8(lanes[2], weights), vandq_u8(lanes[3], weights));
+    const Vector both = vpaddq_u8(first, second);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(both, both)), 0);
+  }
+  static WindowBits any(const Window& w, unsigned char bits) {
+    Vector lanes[VECTORS];
+    for (int k = 0; k < VECTORS; ++k) lanes[k] = vtstq_u8(w.classes[k], vdupq_n_u8(bits));
+    return mask(lanes);
+  }
+  static WindowBits maybe_leads(const Window& w) {
+    Vector lanes[VECTORS];
+    for (int k = 0; k < VECTORS; ++k) lanes[k] = vcgeq_u8(w.bytes[k], vdupq_n_u8(0x7F));
+    return mask(lanes);
+  }
+  static void lane_classes(const unsigned char* at, WindowBits* bits) {
+    const Window w = load(at);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(w, STOP_CLASSES[i]);
+  }
+  static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
+    const Window w = load(at);
+    if (!lines) return {any(w, classes), 0, 0, 0, 0, 0};
+    return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0};
+  }
+};
+#endif
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 #define VORAHEAD_AVX2 __attribute__((target("avx2")))
@@ -507,12 +582,23 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
 }
 
 // The searches of each kind, with everything they call made part of them.
+#if defined(__SSE2__)
 __attribute__((flatten)) inline const unsigned char* find_stop_sse2(StopCursor& c,
                                                                     const unsigned char* at,
                                                                     unsigned char classes,
                                                                     const StopSet& set) {
   return find_stop_in_windows<Sse2>(c, at, classes, set);
 }
+#endif
+
+#ifdef VORAHEAD_STOP_SEARCH_NEON
+__attribute__((flatten)) inline const unsigned char* find_stop_neon(StopCursor& c,
+                                                                    const unsigned char* at,
+                                                                    unsigned char classes,
+                                                                    const StopSet& set) {
+  return find_stop_in_windows<Neon>(c, at, classes, set);
+}
+#endif
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 VORAHEAD_AVX2 __attribute__((flatten)) inline const unsigned char* find_stop_avx2(
@@ -530,7 +616,17 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline const unsigned char* find_stop_a
 inline bool vector_kind_runs(VectorKind kind) {
   switch (kind) {
     case VECTOR_SSE2:
+#if defined(__SSE2__)
       return true;
+#else
+      return false;
+#endif
+    case VECTOR_NEON:
+#ifdef VORAHEAD_STOP_SEARCH_NEON
+      return true;
+#else
+      return false;
+#endif
     case VECTOR_AVX2:
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
       return __builtin_cpu_supports("avx2");
@@ -552,6 +648,7 @@ inline bool vector_kind_runs(VectorKind kind) {
 inline VectorKind best_vector_kind() {
   if (vector_kind_runs(VECTOR_AVX512)) return VECTOR_AVX512;
   if (vector_kind_runs(VECTOR_AVX2)) return VECTOR_AVX2;
+  if (vector_kind_runs(VECTOR_NEON)) return VECTOR_NEON;
   return VECTOR_SSE2;
 }
 
@@ -569,7 +666,11 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
   if (c.kind == VECTOR_AVX512) return find_stop_avx512(c, at, classes, set);
   if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
 #endif
+#ifdef VORAHEAD_STOP_SEARCH_NEON
+  return find_stop_neon(c, at, classes, set);
+#else
   return find_stop_sse2(c, at, classes, set);
+#endif
 }
 
 // find_stop with the vectors of the given kind; the tests run each kind this machine has.
@@ -600,7 +701,7 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
 // The first position in [at, end) at which the skip stops; end if there is none.
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopSet& set) {
-#if defined(__SSE2__)
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
   return find_stop_using(best_vector_kind(), at, end, set);
 #else
   return find_stop_bytewise(at, end, set);

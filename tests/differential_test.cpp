@@ -213,8 +213,8 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
     const unsigned char* end = begin + buffer.size();
     const unsigned char* start = begin + (buffer.empty() ? 0 : rng() % buffer.size());
     const unsigned char* want = find_stop_bytewise(start, end, set);
-#if defined(__SSE2__)
-    for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+    for (VectorKind kind : VECTOR_KINDS) {
       if (!vector_kind_runs(kind)) continue;
       ASSERT_EQ(find_stop_using(kind, start, end, set) - begin, want - begin)
           << "round " << round << ", vectors " << static_cast<int>(kind);
@@ -251,8 +251,8 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
     }
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
-#if defined(__SSE2__)
-    for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+    for (VectorKind kind : VECTOR_KINDS) {
       if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
       stop_cursor_start(cursor, kind, end);
@@ -363,8 +363,8 @@ TEST(Differential, LineOpenersAcrossWindows) {
       stop_set_start(set, true);
       stop_set_add(set, BYTE_EOF);
       const unsigned char* want = find_stop_bytewise(begin, end, set);
-#if defined(__SSE2__)
-      for (VectorKind kind : {VECTOR_SSE2, VECTOR_AVX2, VECTOR_AVX512}) {
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+      for (VectorKind kind : VECTOR_KINDS) {
         if (!vector_kind_runs(kind)) continue;
         ASSERT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
             << "opener " << o << " at " << place << ", vectors " << static_cast<int>(kind);
