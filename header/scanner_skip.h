@@ -37,14 +37,13 @@ constexpr int KEY_STOPS_MAX = 3;
 // from the key scanner, and Ctrl-Z.
 constexpr int STOP_BYTES_MAX = 1 + KEY_STOPS_MAX + 1;
 
-// The bytes the scanners stop at, one bit each, so that the search knows a set at a glance;
-// STOP_AT_OTHER for any other byte, which the search leaves to the byte rule.
+// The bytes the scanners stop at, one bit each, so that the search knows a set at a glance; a
+// set holds no other byte.
 constexpr unsigned STOP_AT_LF = 0x08;
 constexpr unsigned STOP_AT_EOF = 0x10;
 constexpr unsigned STOP_AT_STAR = 0x20;
 constexpr unsigned STOP_AT_DOUBLE_QUOTE = 0x40;
 constexpr unsigned STOP_AT_SINGLE_QUOTE = 0x80;
-constexpr unsigned STOP_AT_OTHER = 0x100;
 
 constexpr unsigned stop_bit(unsigned b) {
   switch (b) {
@@ -59,29 +58,39 @@ constexpr unsigned stop_bit(unsigned b) {
     case '\'':
       return STOP_AT_SINGLE_QUOTE;
     default:
-      return STOP_AT_OTHER;
+      return 0;
   }
 }
 
+// Every byte's stop bit, for the search one byte at a time.
+struct StopBits {
+  unsigned char of[256];
+};
+
+constexpr StopBits stop_bits() {
+  StopBits t{};
+  for (unsigned b = 0; b < 256; ++b) t.of[b] = static_cast<unsigned char>(stop_bit(b));
+  return t;
+}
+
+inline constexpr StopBits STOP_BITS = stop_bits();
+
+// The bytes a skip ends at. The set is its bytes' stop bits, so that a scanner's answer is a few
+// ors and no bytes are stored.
 struct StopSet {
   // None of them is a byte a label line may open with (TAB, CR, space, "!", ";"): the scanners
   // never stop at those, and the line rule takes that for granted.
-  unsigned char bytes[STOP_BYTES_MAX];
-  int count;         // how many of bytes are used, at least 1
   unsigned bits;     // the bytes' stop bits, ored
   bool label_lines;  // also stop at each LF after which label_line_may_start
 };
 
 inline void stop_set_start(StopSet& set, bool label_lines) {
-  set.count = 0;
   set.bits = 0;
   set.label_lines = label_lines;
 }
 
-inline void stop_set_add(StopSet& set, unsigned char b) {
-  set.bytes[set.count++] = b;
-  set.bits |= stop_bit(b);
-}
+// b: one of the bytes above.
+inline void stop_set_add(StopSet& set, unsigned char b) { set.bits |= stop_bit(b); }
 
 // Where some scanner needs every byte, the frame may still hand over a run of bytes at once: a
 // run is bytes from 0x20 up, up to (not with) the next byte below 0x20 or the key scanner's run

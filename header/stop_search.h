@@ -28,9 +28,7 @@
 namespace vorahead {
 
 inline bool stops_at(const StopSet& set, const unsigned char* at, const unsigned char* end) {
-  for (int i = 0; i < set.count; ++i) {
-    if (*at == set.bytes[i]) return true;
-  }
+  if ((STOP_BITS.of[*at] & set.bits) != 0) return true;
   return set.label_lines && *at == BYTE_LF && label_line_may_start(at + 1, end);
 }
 
@@ -120,18 +118,11 @@ static_assert(nibble_classes_are_right(), "the nibble table does not give the by
 // A stop set's bits are its bytes' classes.
 constexpr bool stop_bits_are_classes() {
   for (unsigned b = 0; b < 256; ++b) {
-    const unsigned classes = byte_classes(b) & ~static_cast<unsigned>(CLASS_FILLERS);
-    if (stop_bit(b) != (classes != 0 ? classes : STOP_AT_OTHER)) return false;
+    if (stop_bit(b) != (byte_classes(b) & ~static_cast<unsigned>(CLASS_FILLERS))) return false;
   }
   return true;
 }
 static_assert(stop_bits_are_classes(), "the stop bits are not the stop classes");
-
-// The stop set's bytes as classes; 0 if one of them has no class (the scanners ask for none
-// such, but the byte rule takes any).
-inline unsigned char stop_set_classes(const StopSet& set) {
-  return set.bits >= STOP_AT_OTHER ? 0 : static_cast<unsigned char>(set.bits);
-}
 
 // What one window's bytes give the line rule.
 struct LineBits {
@@ -655,7 +646,8 @@ inline VectorKind best_vector_kind() {
 // find_stop over the cursor's piece, from `at`. After a stop the next one is often in the
 // window the search stopped in: then its bits answer, with no vectors and no call.
 inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
-  const unsigned char classes = stop_set_classes(set);
+  // The window search takes a set of at least one byte (the frame's always holds Ctrl-Z).
+  const auto classes = static_cast<unsigned char>(set.bits);
   if (classes == 0) return find_stop_bytewise(at, c.end, set);
   const StopWindow& w = c.window;
   if (window_holds(w, at) && (!set.label_lines || w.has_lines)) {
