@@ -18,8 +18,9 @@
 #define VORAHEAD_STOP_SEARCH_AVX2 1
 #include <immintrin.h>
 #endif
-#elif defined(__aarch64__) && defined(__ARM_NEON)
-// Every 64-bit ARM processor has NEON.
+#elif defined(__aarch64__) && defined(__ARM_NEON) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Every 64-bit ARM processor has NEON; the lane masks are put together little-endian.
 #define VORAHEAD_STOP_SEARCH_VECTORS 1
 #define VORAHEAD_STOP_SEARCH_NEON 1
 #include <arm_neon.h>
