@@ -216,8 +216,8 @@ struct Neon {
   }
   static Window load(const unsigned char* at) {
     Window w;
-    for (int k = 0; k < VECTORS; ++k) {
-      w.bytes[k] = vld1q_u8(at + 16 * k);
+    for (int k = 0; k < VECTORS; ++k, at += sizeof(Vector)) {
+      w.bytes[k] = vld1q_u8(at);
       w.classes[k] = classify(w.bytes[k]);
     }
     return w;
@@ -606,34 +606,24 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline const unsigned char* find_stop_a
 
 // Whether this machine runs vectors of the kind.
 inline bool vector_kind_runs(VectorKind kind) {
+#if defined(VORAHEAD_STOP_SEARCH_NEON)
+  return kind == VECTOR_NEON;
+#elif defined(VORAHEAD_STOP_SEARCH_AVX2)
   switch (kind) {
     case VECTOR_SSE2:
-#if defined(__SSE2__)
       return true;
-#else
-      return false;
-#endif
-    case VECTOR_NEON:
-#ifdef VORAHEAD_STOP_SEARCH_NEON
-      return true;
-#else
-      return false;
-#endif
     case VECTOR_AVX2:
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
       return __builtin_cpu_supports("avx2");
-#else
-      return false;
-#endif
     case VECTOR_AVX512:
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vbmi");
-#else
+    case VECTOR_NEON:
       return false;
-#endif
   }
   return false;
+#else
+  return kind == VECTOR_SSE2;
+#endif
 }
 
 // The widest vectors this machine runs.
