@@ -193,7 +193,6 @@ struct Sse2 {
     return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
 };
-
 #endif
 
 #ifdef VORAHEAD_STOP_SEARCH_NEON
@@ -573,24 +572,20 @@ inline const unsigned char* find_stop_in_windows(StopCursor& c, const unsigned c
                : search_windows<V, false>(c, at, from, classes, carry, set);
 }
 
-// The searches of each kind, with everything they call made part of them.
-#if defined(__SSE2__)
-__attribute__((flatten)) inline const unsigned char* find_stop_sse2(StopCursor& c,
-                                                                    const unsigned char* at,
-                                                                    unsigned char classes,
-                                                                    const StopSet& set) {
-  return find_stop_in_windows<Sse2>(c, at, classes, set);
-}
+// The vectors every processor of the build's kind has: SSE2 on x86-64, NEON on ARM.
+#ifdef VORAHEAD_STOP_SEARCH_NEON
+using BaseVectors = Neon;
+#else
+using BaseVectors = Sse2;
 #endif
 
-#ifdef VORAHEAD_STOP_SEARCH_NEON
-__attribute__((flatten)) inline const unsigned char* find_stop_neon(StopCursor& c,
+// The searches of each kind, with everything they call made part of them.
+__attribute__((flatten)) inline const unsigned char* find_stop_base(StopCursor& c,
                                                                     const unsigned char* at,
                                                                     unsigned char classes,
                                                                     const StopSet& set) {
-  return find_stop_in_windows<Neon>(c, at, classes, set);
+  return find_stop_in_windows<BaseVectors>(c, at, classes, set);
 }
-#endif
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 VORAHEAD_AVX2 __attribute__((flatten)) inline const unsigned char* find_stop_avx2(
@@ -649,11 +644,7 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
   if (c.kind == VECTOR_AVX512) return find_stop_avx512(c, at, classes, set);
   if (c.kind == VECTOR_AVX2) return find_stop_avx2(c, at, classes, set);
 #endif
-#ifdef VORAHEAD_STOP_SEARCH_NEON
-  return find_stop_neon(c, at, classes, set);
-#else
-  return find_stop_sse2(c, at, classes, set);
-#endif
+  return find_stop_base(c, at, classes, set);
 }
 
 // find_stop with the vectors of the given kind; the tests run each kind this machine has.
