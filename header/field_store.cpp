@@ -53,7 +53,7 @@ int clamp_length(int max_length, int limit) {
   return max_length > limit ? limit : max_length;
 }
 
-unsigned fold_ascii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+constexpr unsigned fold_ascii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
@@ -110,14 +110,10 @@ ValueSource store_mark(const HeaderStore& store, int index) {
 
 namespace {
 
-// What the scanners' lookups need of the table, worked out from it at compile time: each key's
-// and label's length, and for every byte the fields whose key (letters folded) or label starts
-// with it, one bit a field. The first character thus rules out most fields at once.
+// Each key's and label's length, worked out from the table at compile time.
 struct FieldIndex {
   int key_length[FIELD_COUNT];
   int label_length[FIELD_COUNT];
-  unsigned short keys_by_first[256];
-  unsigned short keys_by_second[256];  // the same for the key's second character
 };
 
 constexpr FieldIndex field_index() {
@@ -127,20 +123,47 @@ constexpr FieldIndex field_index() {
     const char* label = FIELD_TABLE[i].label;
     while (key[t.key_length[i]] != '\0') ++t.key_length[i];
     while (label[t.label_length[i]] != '\0') ++t.label_length[i];
-    const auto bit = static_cast<unsigned short>(1U << i);
-    const unsigned first = static_cast<unsigned char>(key[0]);
-    t.keys_by_first[first] |= bit;
-    if (first >= 'A' && first <= 'Z') t.keys_by_first[first - 'A' + 'a'] |= bit;
-    if (first >= 'a' && first <= 'z') t.keys_by_first[first - 'a' + 'A'] |= bit;
-    const unsigned second = static_cast<unsigned char>(key[1]);
-    t.keys_by_second[second] |= bit;
-    if (second >= 'A' && second <= 'Z') t.keys_by_second[second - 'A' + 'a'] |= bit;
-    if (second >= 'a' && second <= 'z') t.keys_by_second[second - 'a' + 'A'] |= bit;
   }
   return t;
 }
 
 constexpr FieldIndex FIELD_INDEX = field_index();
+
+// The fields whose key has each byte at each position: a directive's name is matched a
+// character at a time as it is collected, one lookup each.
+constexpr KeyBytes key_bytes() {
+  KeyBytes t{};
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    const auto bit = static_cast<unsigned short>(1U << i);
+    const char* key = FIELD_TABLE[i].key;
+    for (int k = 0; k < KEY_NAME_MAX && key[k] != '\0'; ++k) {
+      const unsigned c = static_cast<unsigned char>(key[k]);
+      t.at[k][c] |= bit;
+      if (c >= 'A' && c <= 'Z') t.at[k][c - 'A' + 'a'] |= bit;
+      if (c >= 'a' && c <= 'z') t.at[k][c - 'a' + 'A'] |= bit;
+    }
+  }
+  return t;
+}
+
+constexpr KeyBytes KEY_BYTE_ROWS = key_bytes();
+
+// The table against the rule it stands for: a field's key has c at k, letters folded.
+constexpr bool key_bytes_are_right() {
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    if (FIELD_INDEX.key_length[i] > KEY_NAME_MAX) return false;
+    for (int k = 0; k < KEY_NAME_MAX; ++k) {
+      for (unsigned c = 0; c < 256; ++c) {
+        const unsigned at =
+            k < FIELD_INDEX.key_length[i] ? static_cast<unsigned char>(FIELD_TABLE[i].key[k]) : 256;
+        const bool has = at != 256 && fold_ascii(at) == fold_ascii(c);
+        if (((KEY_BYTE_ROWS.at[k][c] >> i & 1U) != 0) != has) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(key_bytes_are_right(), "the key byte table does not say what the rule says");
 
 // For each of a label's first bytes and every byte value, the fields whose label has that byte
 // there, one bit a field: two of them give the fields whose label has a character there.
@@ -241,20 +264,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
-
-unsigned field_key_rows(unsigned rows, int k, unsigned c) {
-  if (k == 0) return rows & FIELD_INDEX.keys_by_first[c & 0xFF];
-  if (k == 1) return rows & FIELD_INDEX.keys_by_second[c & 0xFF];
-  unsigned kept = 0;
-  const unsigned folded = fold_ascii(c);
-  for (unsigned r = rows; r != 0; r &= r - 1) {
-    const int i = __builtin_ctz(r);
-    if (FIELD_INDEX.key_length[i] > k &&
-        fold_ascii(static_cast<unsigned char>(FIELD_TABLE[i].key[k])) == folded)
-      kept |= 1U << i;
-  }
-  return kept;
-}
+const KeyBytes FIELD_KEY_BYTES = KEY_BYTE_ROWS;
 
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
   // A label's first characters: two lookups decide each.

@@ -8,8 +8,18 @@ namespace vorahead {
 
 // Every field, one bit a field.
 constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
-// Of the given fields, those whose key has character c (ASCII letters folded) at position k.
-unsigned field_key_rows(unsigned rows, int k, unsigned c);
+// For each position of a key and every byte, the fields whose key has that byte there (ASCII
+// letters folded), one bit a field.
+struct KeyBytes {
+  unsigned short at[KEY_NAME_MAX][256];
+};
+extern const KeyBytes FIELD_KEY_BYTES;
+
+// Of the given fields, those whose key has character c (ASCII letters folded) at position k,
+// which is below KEY_NAME_MAX. A name grows by a character at a time, so this is one lookup.
+inline unsigned field_key_rows(unsigned rows, int k, unsigned c) {
+  return rows & FIELD_KEY_BYTES.at[k][c & 0xFF];
+}
 // Of the given fields, those whose label has the pair (p, b) at byte position k.
 unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
 // Each field's label followed by the full-width colon, in a slot of LABEL_COLON_SPAN bytes with
