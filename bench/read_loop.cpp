@@ -1,10 +1,12 @@
 // The floor for reading many named files: for each name, open, fstat, read to the end, close,
 // and nothing else. It reads as the tool does (64 KiB at a time, stopping once the size fstat
 // gave is read) and prints nothing, so its time is that of the system calls alone. With
-// --threads=N the names are shared out to N threads in runs of 16, as vorahead-export's
-// workers take them: the floor for reading on N processors.
+// --threads=N the names are shared out to N threads in runs of 16, each thread with a file
+// table of its own on Linux, as vorahead-export's workers take them: the floor for reading on
+// N processors.
 //   vorahead_read_loop [--threads=N] FILE...
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
   std::atomic<int> next{first};
   std::atomic<bool> failed{false};
   const auto work = [&] {
+#ifdef __linux__
+    // As vorahead-export's workers do: a file table a thread, or every open and close waits
+    // for the one lock of a shared table.
+    if (threads > 1) unshare(CLONE_FILES);
+#endif
     std::vector<unsigned char> block(BLOCK);
     for (;;) {
       const int from = next.fetch_add(RUN);
