@@ -136,6 +136,45 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   return run;
 }
 
+// Whether only the key scanner can change with the bytes up to the next line end: the label
+// scanner is passing over its line (or does not run), and only the line end changes it.
+template <ReadKind KIND>
+inline bool frame_keys_alone(const Frame& f) {
+  return RUNS_KEYS<KIND> && (!RUNS_LABELS<KIND> || f.labels.state == LINE_SKIP);
+}
+
+// While frame_keys_alone, after a skip that stopped at `at`: feeds the key scanner its stops
+// in the window the search stopped in, from the bits the window has, with no new search.
+// Directives may be thick enough to stop every few bytes, and most are for no field. It leaves
+// to the frame the window's end, the line end, Ctrl-Z, and any byte below 0x20 or from 0x7F
+// (the first lead byte) up, whose place in a character it does not follow: every byte it feeds
+// is one of 0x20-0x7E after a stop or after another byte it fed, so a single one. Returns
+// where the frame goes on, `at` if it fed nothing.
+inline const unsigned char* frame_window_keys(Frame& f, const StopWindow& w,
+                                              const unsigned char* at) {
+  const unsigned char* const from = at;
+  const unsigned char* const window_end = w.base + STOP_WINDOW;
+  for (;;) {
+    const unsigned b = *at;
+    if (b < BYTE_CONTROL_END || b >= SJIS_LEAD_LOW_FIRST) break;
+    key_directive_feed(f.keys, b, SJIS_SINGLE);
+    f.previous = b;
+    if (++at == window_end) break;
+    StopSet set;
+    stop_set_start(set, false);
+    if (!key_directive_skip(f.keys, set)) continue;  // the next byte is fed too
+    const unsigned char* const stop = window_first_stop(
+        w, at, static_cast<unsigned char>(set.bits | STOP_AT_LF | STOP_AT_EOF), false);
+    if (stop == nullptr) {
+      at = window_end;  // the bytes up to it change nothing: the frame's search goes on there
+      break;
+    }
+    at = stop;
+  }
+  if (at != from) f.tracker.state = SJIS_SINGLE;
+  return at;
+}
+
 // The next piece of the stream through the frame: CR removed wherever it stands, Ctrl-Z ends
 // the stream. A skip that reaches the piece's end goes on in the next piece: the scanners'
 // states say what may be passed over, and those are kept. Where a look past a line end meets
@@ -152,6 +191,13 @@ void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const en
         at = find_stop(cursor, at, stops);
         // The tracker comes out right on the stop byte without having seen the skipped ones.
         if (at == end) return;
+        if (frame_keys_alone<KIND>(f) && window_holds(cursor.window, at)) {
+          const unsigned char* const next = frame_window_keys(f, cursor.window, at);
+          if (next != at) {
+            at = next;
+            continue;
+          }
+        }
       } else {
         at = frame_run<KIND>(f, at, end);
       }

@@ -190,6 +190,32 @@ TEST(Differential, PiecesAtBlockBoundaries) {
   }
 }
 
+// Directives thick enough for the reader to feed the key scanner from the window it stopped in,
+// with what that leaves to the rest of the reader just after: each case after every length of
+// padding, so that it meets the window's end at each of its bytes.
+TEST(Differential, DirectivesFedFromTheWindow) {
+  const std::vector<std::string> cases = {
+      // A value filled up at a lead byte, whose trail the skip then passes over, so that the
+      // reader last saw a lead; then a lead and a letter after an asterisk: a character, no
+      // key's first letter.
+      "*Title \"" + std::string(VALUE_TEXT_MAX - 1, 'v') + "\x82\x41\"*\x82\x41rtist\"x\"",
+      "*\x7F\x41rtist\"x\" *\x80\x41rtist\"y\"",  // leads at the low end of the range
+      "*2 'la' *v+4 \"la\"\r\n" + sjis::kTitle + sjis::kFullWidthColon + "Spring\r\n",
+      "*2 'la\x1A' *Title \"x\"",  // Ctrl-Z inside a value for no field ends the stream
+      "*Tit\r\nle 'a\tb' **Genre\r'g\r\ng' *Artist 'y\x82'",  // breaks in names and values
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    for (int padding = 0; padding < 80; ++padding) {
+      // The search goes window by window only with a window's bytes still ahead of it.
+      const std::string bytes = "A " + std::string(static_cast<std::size_t>(padding), 'c') +
+                                cases[c] + " *Genre 'g'\r\n" + std::string(160, 'e') + "\r\n";
+      expect_same_on_both_paths(
+          bytes, "case " + std::to_string(c) + ", padding " + std::to_string(padding));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
