@@ -165,19 +165,14 @@ constexpr bool key_bytes_are_right() {
 }
 static_assert(key_bytes_are_right(), "the key byte table does not say what the rule says");
 
-// For each of a label's first bytes and every byte value, the fields whose label has that byte
-// there, one bit a field: two of them give the fields whose label has a character there.
-constexpr int LABEL_BYTES_INDEXED = 4;
-struct LabelBytes {
-  unsigned short at[LABEL_BYTES_INDEXED][256];
-};
-
+// The fields whose label has each byte at each position: two of them give the fields whose
+// label has a character there.
 constexpr LabelBytes label_bytes() {
   LabelBytes t{};
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const auto bit = static_cast<unsigned short>(1U << i);
     const char* label = FIELD_TABLE[i].label;
-    for (int k = 0; k < LABEL_BYTES_INDEXED && label[k] != '\0'; ++k)
+    for (int k = 0; k < LABEL_TEXT_MAX && label[k] != '\0'; ++k)
       t.at[k][static_cast<unsigned char>(label[k])] |= bit;
   }
   return t;
@@ -265,21 +260,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
 const KeyBytes FIELD_KEY_BYTES = KEY_BYTE_ROWS;
-
-unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
-  // A label's first characters: two lookups decide each.
-  if (k + 1 < LABEL_BYTES_INDEXED)
-    return rows & LABEL_BYTES.at[k][p & 0xFF] & LABEL_BYTES.at[k + 1][b & 0xFF];
-  unsigned kept = 0;
-  for (unsigned r = rows; r != 0; r &= r - 1) {
-    const int i = __builtin_ctz(r);
-    const char* label = FIELD_TABLE[i].label;
-    if (FIELD_INDEX.label_length[i] >= k + 2 && static_cast<unsigned char>(label[k]) == p &&
-        static_cast<unsigned char>(label[k + 1]) == b)
-      kept |= 1U << i;
-  }
-  return kept;
-}
+const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 
 int field_key_of_length(unsigned rows, int length) {
   return first_of_length(rows, FIELD_INDEX.key_length, length);

@@ -20,8 +20,19 @@ extern const KeyBytes FIELD_KEY_BYTES;
 inline unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   return rows & FIELD_KEY_BYTES.at[k][c & 0xFF];
 }
-// Of the given fields, those whose label has the pair (p, b) at byte position k.
-unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b);
+// For each byte position of a label and every byte, the fields whose label has that byte there,
+// one bit a field.
+struct LabelBytes {
+  unsigned short at[LABEL_TEXT_MAX][256];
+};
+extern const LabelBytes FIELD_LABEL_BYTES;
+
+// Of the given fields, those whose label has the pair (p, b) at byte position k; none past the
+// longest label.
+inline unsigned field_label_rows(unsigned rows, int k, unsigned p, unsigned b) {
+  if (k + 1 >= LABEL_TEXT_MAX) return 0;
+  return rows & FIELD_LABEL_BYTES.at[k][p & 0xFF] & FIELD_LABEL_BYTES.at[k + 1][b & 0xFF];
+}
 // Each field's label followed by the full-width colon, in a slot of LABEL_COLON_SPAN bytes with
 // zeros after it, and its length with the colon. A line's bytes are compared with them eight at
 // a time.
