@@ -136,6 +136,7 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   return run;
 }
 
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
 // Whether only the key scanner can change with the bytes up to the next line end: the label
 // scanner is passing over its line (or does not run), and only the line end changes it.
 template <ReadKind KIND>
@@ -174,6 +175,22 @@ inline const unsigned char* frame_window_keys(Frame& f, const StopWindow& w,
   if (at != from) f.tracker.state = SJIS_SINGLE;
   return at;
 }
+#endif
+
+// After a skip that stopped at `at`: where the frame goes on, past whatever the key scanner
+// took from the window there; `at` if it took nothing.
+template <ReadKind KIND>
+inline const unsigned char* frame_after_stop(Frame& f, const StopCursor& cursor,
+                                             const unsigned char* at) {
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  if (frame_keys_alone<KIND>(f) && window_holds(cursor.window, at))
+    return frame_window_keys(f, cursor.window, at);
+#else
+  (void)f;
+  (void)cursor;
+#endif
+  return at;
+}
 
 // The next piece of the stream through the frame: CR removed wherever it stands, Ctrl-Z ends
 // the stream. A skip that reaches the piece's end goes on in the next piece: the scanners'
@@ -191,12 +208,10 @@ void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const en
         at = find_stop(cursor, at, stops);
         // The tracker comes out right on the stop byte without having seen the skipped ones.
         if (at == end) return;
-        if (frame_keys_alone<KIND>(f) && window_holds(cursor.window, at)) {
-          const unsigned char* const next = frame_window_keys(f, cursor.window, at);
-          if (next != at) {
-            at = next;
-            continue;
-          }
+        const unsigned char* const next = frame_after_stop<KIND>(f, cursor, at);
+        if (next != at) {
+          at = next;
+          continue;
         }
       } else {
         at = frame_run<KIND>(f, at, end);
