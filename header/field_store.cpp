@@ -136,7 +136,7 @@ constexpr KeyBytes key_bytes() {
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const auto bit = static_cast<unsigned short>(1U << i);
     const char* key = FIELD_TABLE[i].key;
-    for (int k = 0; k < KEY_NAME_MAX && key[k] != '\0'; ++k) {
+    for (int k = 0; k < KEY_TEXT_MAX && key[k] != '\0'; ++k) {
       const unsigned c = static_cast<unsigned char>(key[k]);
       t.at[k][c] |= bit;
       if (c >= 'A' && c <= 'Z') t.at[k][c - 'A' + 'a'] |= bit;
@@ -148,11 +148,13 @@ constexpr KeyBytes key_bytes() {
 
 constexpr KeyBytes KEY_BYTE_ROWS = key_bytes();
 
-// The table against the rule it stands for: a field's key has c at k, letters folded.
+// The table against the rule it stands for: a field's key has c at k, letters folded; and
+// KEY_TEXT_MAX is the longest key's length.
 constexpr bool key_bytes_are_right() {
+  int longest = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    if (FIELD_INDEX.key_length[i] > KEY_NAME_MAX) return false;
-    for (int k = 0; k < KEY_NAME_MAX; ++k) {
+    if (FIELD_INDEX.key_length[i] > longest) longest = FIELD_INDEX.key_length[i];
+    for (int k = 0; k < KEY_TEXT_MAX; ++k) {
       for (unsigned c = 0; c < 256; ++c) {
         const unsigned at =
             k < FIELD_INDEX.key_length[i] ? static_cast<unsigned char>(FIELD_TABLE[i].key[k]) : 256;
@@ -161,7 +163,7 @@ constexpr bool key_bytes_are_right() {
       }
     }
   }
-  return true;
+  return longest == KEY_TEXT_MAX;
 }
 static_assert(key_bytes_are_right(), "the key byte table does not say what the rule says");
 

@@ -8,16 +8,19 @@ namespace vorahead {
 
 // Every field, one bit a field.
 constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
+// The longest key, in characters.
+constexpr int KEY_TEXT_MAX = 12;
 // For each position of a key and every byte, the fields whose key has that byte there (ASCII
 // letters folded), one bit a field.
 struct KeyBytes {
-  unsigned short at[KEY_NAME_MAX][256];
+  unsigned short at[KEY_TEXT_MAX][256];
 };
 extern const KeyBytes FIELD_KEY_BYTES;
 
-// Of the given fields, those whose key has character c (ASCII letters folded) at position k,
-// which is below KEY_NAME_MAX. A name grows by a character at a time, so this is one lookup.
+// Of the given fields, those whose key has character c (ASCII letters folded) at position k;
+// none past the longest key. A name grows by a character at a time, so this is one lookup.
 inline unsigned field_key_rows(unsigned rows, int k, unsigned c) {
+  if (k >= KEY_TEXT_MAX) return 0;
   return rows & FIELD_KEY_BYTES.at[k][c & 0xFF];
 }
 // For each byte position of a label and every byte, the fields whose label has that byte there,
