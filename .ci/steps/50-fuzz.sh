@@ -51,5 +51,9 @@ fuzz() {
 for target in fuzz_readers fuzz_readers_small_blocks; do
   fuzz "$target" -dict=fuzz/readers.dict -- fuzz/corpus examples tests/data
 done
-fuzz fuzz_archive -max_len=65536 -- fuzz/corpus_archive
+# libarchive sizes some of its allocations by fields of the archive itself and reports one that
+# fails as a broken archive; AddressSanitizer stops at such a request unless told to fail it the
+# way the C library does, with a null pointer.
+ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1 \
+  fuzz fuzz_archive -max_len=65536 -- fuzz/corpus_archive
 exit $status
