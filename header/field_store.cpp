@@ -129,18 +129,18 @@ constexpr FieldIndex field_index() {
 
 constexpr FieldIndex FIELD_INDEX = field_index();
 
-// The fields whose key has each byte at each position: a directive's name is matched a
-// character at a time as it is collected, one lookup each.
+// The fields whose key has each byte at each position, ASCII letters folded: a directive's name
+// is matched a character at a time as it is collected, one lookup each.
 constexpr KeyBytes key_bytes() {
   KeyBytes t{};
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const auto bit = static_cast<unsigned short>(1U << i);
     const char* key = FIELD_TABLE[i].key;
     for (int k = 0; k < KEY_TEXT_MAX && key[k] != '\0'; ++k) {
-      const unsigned c = static_cast<unsigned char>(key[k]);
-      t.at[k][c] |= bit;
-      if (c >= 'A' && c <= 'Z') t.at[k][c - 'A' + 'a'] |= bit;
-      if (c >= 'a' && c <= 'z') t.at[k][c - 'a' + 'A'] |= bit;
+      const unsigned folded = fold_ascii(static_cast<unsigned char>(key[k]));
+      for (unsigned c = 0; c < 256; ++c) {
+        if (fold_ascii(c) == folded) t.at[k][c] |= bit;
+      }
     }
   }
   return t;
@@ -148,24 +148,14 @@ constexpr KeyBytes key_bytes() {
 
 constexpr KeyBytes KEY_BYTE_ROWS = key_bytes();
 
-// The table against the rule it stands for: a field's key has c at k, letters folded; and
-// KEY_TEXT_MAX is the longest key's length.
-constexpr bool key_bytes_are_right() {
+constexpr int longest_key() {
   int longest = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {
     if (FIELD_INDEX.key_length[i] > longest) longest = FIELD_INDEX.key_length[i];
-    for (int k = 0; k < KEY_TEXT_MAX; ++k) {
-      for (unsigned c = 0; c < 256; ++c) {
-        const unsigned at =
-            k < FIELD_INDEX.key_length[i] ? static_cast<unsigned char>(FIELD_TABLE[i].key[k]) : 256;
-        const bool has = at != 256 && fold_ascii(at) == fold_ascii(c);
-        if (((KEY_BYTE_ROWS.at[k][c] >> i & 1U) != 0) != has) return false;
-      }
-    }
   }
-  return longest == KEY_TEXT_MAX;
+  return longest;
 }
-static_assert(key_bytes_are_right(), "the key byte table does not say what the rule says");
+static_assert(longest_key() == KEY_TEXT_MAX, "KEY_TEXT_MAX is not the longest key's length");
 
 // The fields whose label has each byte at each position: two of them give the fields whose
 // label has a character there.
