@@ -52,8 +52,9 @@ for target in fuzz_readers fuzz_readers_small_blocks; do
   fuzz "$target" -dict=fuzz/readers.dict -- fuzz/corpus examples tests/data
 done
 # libarchive sizes some of its allocations by fields of the archive itself and reports one that
-# fails as a broken archive; AddressSanitizer stops at such a request unless told to fail it the
-# way the C library does, with a null pointer.
-ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1 \
+# fails as a broken archive. AddressSanitizer is told to fail any request from 1 GiB up the way
+# the C library may, with a null pointer: below libFuzzer's own limit on a single request (the
+# RSS limit), which would otherwise stop the run as out of memory.
+ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=1024 \
   fuzz fuzz_archive -max_len=65536 -- fuzz/corpus_archive
 exit $status
