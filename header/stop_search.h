@@ -324,6 +324,36 @@ inline constexpr WideNibbleClasses WIDE_NIBBLE_CLASSES = wide_nibble_classes();
 // each of its bit sets one instruction. VBMI's 128-byte table lookups make the pair bits of
 // every byte at once from LINE_PAIR_BITS.
 #define VORAHEAD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The AVX-512 search's one-value vectors, whole, one a row: compared from memory. Written as
+// constants, each is made again from a general register in every window (GCC 12 does so), a
+// byte broadcast each, which costs more than a load.
+struct WideSplats {
+  alignas(64) unsigned char nibble[64];
+  unsigned char full_width_lead[64];
+  unsigned char space_trail[64];
+  unsigned char lead_first[64];
+  unsigned char lf[64];
+  unsigned char fillers[64];
+  unsigned char classes[STOP_CLASS_COUNT][64];  // as STOP_CLASSES
+};
+
+constexpr WideSplats wide_splats() {
+  WideSplats t{};
+  for (int i = 0; i < 64; ++i) {
+    t.nibble[i] = 0x0F;
+    t.full_width_lead[i] = FULL_WIDTH_LEAD;
+    t.space_trail[i] = FULL_WIDTH_SPACE_TRAIL;
+    t.lead_first[i] = SJIS_LEAD_LOW_FIRST;
+    t.lf[i] = CLASS_LF;
+    t.fillers[i] = CLASS_FILLERS;
+    for (int k = 0; k < STOP_CLASS_COUNT; ++k) t.classes[k][i] = STOP_CLASSES[k];
+  }
+  return t;
+}
+
+inline constexpr WideSplats WIDE_SPLATS = wide_splats();
+
 struct Avx512 {
   static constexpr int LANES = 64;
   static constexpr bool PAIRS = true;
@@ -336,8 +366,15 @@ struct Avx512 {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
   }
   VORAHEAD_AVX512 static Vector load(const unsigned char* at) { return _mm512_loadu_si512(at); }
+  // WIDE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
+  // than making their values again.
+  static const WideSplats& splats() {
+    const WideSplats* rows = &WIDE_SPLATS;
+    asm("" : "+r"(rows));
+    return *rows;
+  }
   VORAHEAD_AVX512 static Vector classify(Vector bytes) {
-    const Vector nibble = _mm512_set1_epi8(0x0F);
+    const Vector nibble = load(splats().nibble);
     const Vector low = _mm512_and_si512(bytes, nibble);
     const Vector high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
     return _mm512_and_si512(_mm512_shuffle_epi8(load(WIDE_NIBBLE_CLASSES.low), low),
@@ -348,7 +385,8 @@ struct Avx512 {
   }
   VORAHEAD_AVX512 static void lane_classes(const unsigned char* at, WindowBits* bits) {
     const Vector c = classify(load(at));
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
+      bits[i] = _mm512_test_epi8_mask(c, load(splats().classes[i]));
   }
   VORAHEAD_AVX512 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                             bool lines) {
@@ -360,12 +398,12 @@ struct Avx512 {
     const WindowBits pairs = _mm512_test_epi8_mask(look_up(LINE_PAIR_BITS.first, bytes),
                                                    look_up(LINE_PAIR_BITS.second, next));
     const WindowBits space_leads =
-        _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))) &
-        _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8(static_cast<char>(FULL_WIDTH_SPACE_TRAIL)));
+        _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
+        _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
     return {any(c, classes),
-            any(c, CLASS_LF),
-            any(c, CLASS_FILLERS),
-            _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(0x7F)),
+            _mm512_test_epi8_mask(c, load(splats().lf)),
+            _mm512_test_epi8_mask(c, load(splats().fillers)),
+            _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first)),
             pairs,
             space_leads};
   }
