@@ -229,6 +229,10 @@ constexpr LinePairBits line_pair_bits() {
 }
 
 constexpr LinePairBits LINE_PAIRS = line_pair_bits();
+// The AVX-512 search looks up first[] for the bytes from 0x7F up in its top half alone, by a
+// byte's low seven bits: 0x7F's entry must then be 0xFF's.
+static_assert(LINE_PAIRS.first[SJIS_LEAD_LOW_FIRST] == LINE_PAIRS.first[SJIS_LEAD_LOW_FIRST | 0x80],
+              "0x7F and 0xFF differ in the line pair table");
 
 // The groups must fit below the lead bit, and the two lookups must say what the rule says.
 constexpr bool line_pair_bits_are_right() {

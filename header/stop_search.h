@@ -130,8 +130,9 @@ struct LineBits {
   WindowBits line_ends;
   WindowBits fillers;
   WindowBits maybe_leads;  // 0x7F and every byte from 0x80: the lead bytes and a few more
-  // Where vectors have made them: the bytes that, with the byte after them, pass
-  // label_line_pair_may_begin. Otherwise all ones, and the pairs are looked up one by one.
+  // Where vectors have made them: of the maybe_leads, those that, with the byte after them,
+  // pass label_line_pair_may_begin (any other bit may be set or not; only these are looked at).
+  // Otherwise all ones, and the pairs are looked up one by one.
   WindowBits pairs;
   // Where vectors have made them: the leads of full-width spaces (0x81 then 0x40), which the
   // line rule passes over as it does fillers. Otherwise none, and label_line_may_begin passes
@@ -395,8 +396,11 @@ struct Avx512 {
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
     const Vector next = load(at + 1);
-    const WindowBits pairs = _mm512_test_epi8_mask(look_up(LINE_PAIR_BITS.first, bytes),
-                                                   look_up(LINE_PAIR_BITS.second, next));
+    // Only the maybe_leads' pairs count, and for those the table's top half, by the low seven
+    // bits, is first[] (0x7F's entry is 0xFF's): one lookup instead of two and a blend.
+    const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
+                                                  load(LINE_PAIR_BITS.first + 192));
+    const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
     const WindowBits space_leads =
         _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
         _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
