@@ -401,9 +401,8 @@ struct Avx512 {
     const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
                                                   load(LINE_PAIR_BITS.first + 192));
     const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
-    const WindowBits space_leads =
-        _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
-        _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
+    const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
+                                   _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
     return {any(c, classes),
             _mm512_test_epi8_mask(c, load(splats().lf)),
             _mm512_test_epi8_mask(c, load(splats().fillers)),
