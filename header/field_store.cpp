@@ -146,8 +146,6 @@ constexpr KeyBytes key_bytes() {
   return t;
 }
 
-constexpr KeyBytes KEY_BYTE_ROWS = key_bytes();
-
 constexpr int longest_key() {
   int longest = 0;
   for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -255,7 +253,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
-const KeyBytes FIELD_KEY_BYTES = KEY_BYTE_ROWS;
+const KeyBytes FIELD_KEY_BYTES = key_bytes();
 const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 
 int field_key_of_length(unsigned rows, int length) {

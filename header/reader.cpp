@@ -164,8 +164,10 @@ inline const unsigned char* frame_window_keys(Frame& f, const StopWindow& w,
     StopSet set;
     stop_set_start(set, false);
     if (!key_directive_skip(f.keys, set)) continue;  // the next byte is fed too
-    const unsigned char* const stop = window_first_stop(
-        w, at, static_cast<unsigned char>(set.bits | STOP_AT_LF | STOP_AT_EOF), false);
+    stop_set_add(set, BYTE_LF);
+    stop_set_add(set, BYTE_EOF);
+    const unsigned char* const stop =
+        window_first_stop(w, at, static_cast<unsigned char>(set.bits), false);
     if (stop == nullptr) {
       at = window_end;  // the bytes up to it change nothing: the frame's search goes on there
       break;

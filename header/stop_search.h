@@ -384,10 +384,13 @@ struct Avx512 {
   VORAHEAD_AVX512 static WindowBits any(Vector classes, unsigned char bits) {
     return _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bits)));
   }
+  // The same for classes that a row of WIDE_SPLATS holds.
+  VORAHEAD_AVX512 static WindowBits any(Vector classes, const unsigned char* row) {
+    return _mm512_test_epi8_mask(classes, load(row));
+  }
   VORAHEAD_AVX512 static void lane_classes(const unsigned char* at, WindowBits* bits) {
     const Vector c = classify(load(at));
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
-      bits[i] = _mm512_test_epi8_mask(c, load(splats().classes[i]));
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, splats().classes[i]);
   }
   VORAHEAD_AVX512 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                             bool lines) {
@@ -404,8 +407,8 @@ struct Avx512 {
     const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
                                    _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
     return {any(c, classes),
-            _mm512_test_epi8_mask(c, load(splats().lf)),
-            _mm512_test_epi8_mask(c, load(splats().fillers)),
+            any(c, splats().lf),
+            any(c, splats().fillers),
             _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first)),
             pairs,
             space_leads};
