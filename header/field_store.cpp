@@ -155,6 +155,15 @@ constexpr int longest_key() {
 }
 static_assert(longest_key() == KEY_TEXT_MAX, "KEY_TEXT_MAX is not the longest key's length");
 
+constexpr int shortest_key() {
+  int shortest = KEY_TEXT_MAX;
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    if (FIELD_INDEX.key_length[i] < shortest) shortest = FIELD_INDEX.key_length[i];
+  }
+  return shortest;
+}
+static_assert(shortest_key() == KEY_TEXT_MIN, "KEY_TEXT_MIN is not the shortest key's length");
+
 // The fields whose label has each byte at each position: two of them give the fields whose
 // label has a character there.
 constexpr LabelBytes label_bytes() {

@@ -8,8 +8,9 @@ namespace vorahead {
 
 // Every field, one bit a field.
 constexpr unsigned FIELD_ALL_ROWS = (1U << FIELD_COUNT) - 1;
-// The longest key, in characters.
+// The longest key, in characters, and the shortest.
 constexpr int KEY_TEXT_MAX = 12;
+constexpr int KEY_TEXT_MIN = 5;
 // For each position of a key and every byte, the fields whose key has that byte there (ASCII
 // letters folded), one bit a field.
 struct KeyBytes {

@@ -144,49 +144,80 @@ inline bool frame_keys_alone(const Frame& f) {
   return RUNS_KEYS<KIND> && (!RUNS_LABELS<KIND> || f.labels.state == LINE_SKIP);
 }
 
-// While frame_keys_alone, after a skip that stopped at `at`: feeds the key scanner its stops
-// in the window the search stopped in, from the bits the window has, with no new search.
-// Directives may be thick enough to stop every few bytes, and most are for no field. It leaves
-// to the frame the window's end, the line end, Ctrl-Z, and any byte below 0x20 or from 0x7F
-// (the first lead byte) up, whose place in a character it does not follow: every byte it feeds
-// is one of 0x20-0x7E after a stop or after another byte it fed, so a single one. Returns
-// where the frame goes on, `at` if it fed nothing.
-inline const unsigned char* frame_window_keys(Frame& f, const StopWindow& w,
+// The bytes that open a pair, of the lead-range bytes `leads` of a window, where the byte
+// before the first of them opens none: in a run of lead-range bytes the first opens a pair and
+// the next is its trail or stands alone, either way no lead, so every other one from each run's
+// start. Adding a run's start bit to the run carries through it: that clears the runs that start
+// on an even bit and leaves the others.
+inline WindowBits window_lead_bytes(WindowBits leads) {
+  constexpr WindowBits EVEN_BITS = 0x5555555555555555ULL;
+  const WindowBits starts = leads & ~(leads << 1);
+  const WindowBits odd_runs = (leads + (starts & EVEN_BITS)) & leads;
+  const WindowBits even_runs = leads & ~odd_runs;
+  return (even_runs & EVEN_BITS) | (odd_runs & ~EVEN_BITS);
+}
+
+// The line ends of the kept window, from `at` on, at which the label scanner passing over its
+// line may start another: those after which label_line_may_start, and the last one if its
+// blanks run on into the next window, whose search decides. The others the walk passes over
+// with the scanner as it is, since it is passing over their lines too. Without the window's line
+// bits, every line end.
+inline WindowBits frame_window_line_ends(const StopWindow& w, const unsigned char* at) {
+  const WindowBits line_ends = w.class_bits[INDEX_LF];
+  if (!w.has_lines) return line_ends;
+  WindowBits ends = 0;
+  const unsigned char* const start = first_stop(w.base, 0, w.line_starts, at);
+  if (start != nullptr) ends |= 1ULL << (start - w.base);
+  if (w.carry_out != CARRY_NONE && line_ends != 0)
+    ends |= 1ULL << (STOP_WINDOW - 1 - __builtin_clzll(line_ends));
+  return ends;
+}
+
+static_assert(KEY_BITS_WIDTH == STOP_WINDOW, "the key scanner's walk takes a window's bits");
+
+// While frame_keys_alone, after a skip that stopped at `at`: feeds the key scanner from the bits
+// of the window the search stopped in, with no new search (see key_directive_stretch), as far as
+// the window's end. Directives may be thick enough to stop every few bytes, and most are for no
+// field. The stop byte is below 0x40, a character by itself, and the window's bits say which of
+// the bytes after it open a pair, so which letters are characters by themselves. It leaves to the
+// frame Ctrl-Z, a CR after a lead byte (the lead pairs with the byte after the CR) and, where
+// labels are read, the line end. Returns where the frame goes on, `at` if it fed nothing.
+template <bool LINES>
+inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
-  const unsigned char* const from = at;
-  const unsigned char* const window_end = w.base + STOP_WINDOW;
-  for (;;) {
-    const unsigned b = *at;
-    if (b < BYTE_CONTROL_END || b >= SJIS_LEAD_LOW_FIRST) break;
-    key_directive_feed(f.keys, b, SJIS_SINGLE);
-    f.previous = b;
-    if (++at == window_end) break;
-    StopSet set;
-    stop_set_start(set, false);
-    if (!key_directive_skip(f.keys, set)) continue;  // the next byte is fed too
-    stop_set_add(set, BYTE_LF);
-    stop_set_add(set, BYTE_EOF);
-    const unsigned char* const stop =
-        window_first_stop(w, at, static_cast<unsigned char>(set.bits), false);
-    if (stop == nullptr) {
-      at = window_end;  // the bytes up to it change nothing: the frame's search goes on there
-      break;
-    }
-    at = stop;
-  }
-  if (at != from) f.tracker.state = SJIS_SINGLE;
-  return at;
+  StopWindow& w = cursor.window;
+  if (!w.has_keys) window_add_keys(cursor);
+  const KeyWindowBits& k = w.keys;
+  const int from = static_cast<int>(at - w.base);
+  const WindowBits leads = window_lead_bytes(k.leads & key_bits_from(from + 1));
+  const WindowBits* const classes = w.class_bits;
+  const WindowBits ends = (classes[INDEX_EOF] | (k.crs & leads << 1) |
+                           (LINES ? frame_window_line_ends(w, at) : 0)) &
+                          key_bits_from(from);
+  const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
+  const WindowBits within = ~key_bits_from(end);
+  const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,
+                               classes[INDEX_SINGLE_QUOTE] & within,
+                               (k.names_low | (k.names_high & ~(leads << 1))) & within};
+  const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
+  if (stop == from) return at;
+  // The tracker on the last byte fed or passed over, from whether the byte before opened a pair.
+  const bool after_lead = stop - 2 >= from && (leads >> (stop - 2) & 1) != 0;
+  f.tracker.state = after_lead ? SJIS_LEAD : SJIS_SINGLE;
+  tracker_update(f.tracker, w.base[stop - 1]);
+  f.previous = w.base[stop - 1];
+  return w.base + stop;
 }
 #endif
 
 // After a skip that stopped at `at`: where the frame goes on, past whatever the key scanner
 // took from the window there; `at` if it took nothing.
 template <ReadKind KIND>
-inline const unsigned char* frame_after_stop(Frame& f, const StopCursor& cursor,
+inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
                                              const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (frame_keys_alone<KIND>(f) && window_holds(cursor.window, at))
-    return frame_window_keys(f, cursor.window, at);
+    return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
 #else
   (void)f;
   (void)cursor;

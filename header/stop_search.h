@@ -71,6 +71,19 @@ constexpr int STOP_CLASS_COUNT = 5;
 constexpr unsigned char STOP_CLASSES[STOP_CLASS_COUNT] = {CLASS_LF, CLASS_EOF, CLASS_STAR,
                                                           CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
 constexpr unsigned char STOP_CLASS_BYTES[STOP_CLASS_COUNT] = {BYTE_LF, BYTE_EOF, '*', '"', '\''};
+// Each class's place in those two lists.
+enum StopClassIndex : unsigned char {
+  INDEX_LF = 0,
+  INDEX_EOF = 1,
+  INDEX_STAR = 2,
+  INDEX_DOUBLE_QUOTE = 3,
+  INDEX_SINGLE_QUOTE = 4
+};
+static_assert(STOP_CLASSES[INDEX_LF] == CLASS_LF && STOP_CLASSES[INDEX_EOF] == CLASS_EOF &&
+                  STOP_CLASSES[INDEX_STAR] == CLASS_STAR &&
+                  STOP_CLASSES[INDEX_DOUBLE_QUOTE] == CLASS_DOUBLE_QUOTE &&
+                  STOP_CLASSES[INDEX_SINGLE_QUOTE] == CLASS_SINGLE_QUOTE,
+              "the class indexes do not follow STOP_CLASSES");
 
 // A byte's classes are the classes of its low nibble and of its high nibble, anded.
 struct NibbleClasses {
@@ -152,6 +165,20 @@ struct LaneBits {
   WindowBits space_leads;
 };
 
+// What one window's bytes give the key scanner's walk over it, one bit a byte.
+struct KeyWindowBits {
+  WindowBits names_low;   // "-" and the digits: below 0x40, so characters by themselves
+  WindowBits names_high;  // the letters and "_": name characters unless they are a trail
+  WindowBits leads;       // the bytes of the lead ranges, whether they open a pair or not
+  WindowBits crs;
+};
+
+// The bytes of each of those sets, one by one, for the tests.
+constexpr bool key_name_low(unsigned b) { return b == '-' || (b >= '0' && b <= '9'); }
+constexpr bool key_name_high(unsigned b) {
+  return b == '_' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
 #if defined(__SSE2__)
 // The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
 // from comparisons) and 32 with AVX2.
@@ -192,6 +219,22 @@ struct Sse2 {
     const Vector c = classify(bytes);
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+  }
+  static WindowBits mask(Vector lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
+  // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
+  static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
+    const Vector moved = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
+    const Vector top = _mm_set1_epi8(static_cast<char>(high - low));
+    return mask(_mm_cmpeq_epi8(_mm_min_epu8(moved, top), moved));
+  }
+  static KeyWindowBits lane_key_bits(const unsigned char* at) {
+    const Vector bytes = load(at);
+    const Vector folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // capitals onto small
+    return {mask(equal(bytes, '-')) | in_range(bytes, '0', '9'),
+            mask(equal(bytes, '_')) | in_range(folded, 'a', 'z'),
+            in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
+                in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
+            mask(equal(bytes, BYTE_CR))};
   }
 };
 #endif
@@ -252,6 +295,22 @@ struct Neon {
     if (!lines) return {any(w, classes), 0, 0, 0, 0, 0};
     return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0};
   }
+  static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
+    return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
+  }
+  static KeyWindowBits lane_key_bits(const unsigned char* at) {
+    Vector low[VECTORS], high[VECTORS], leads[VECTORS], crs[VECTORS];
+    for (int k = 0; k < VECTORS; ++k) {
+      const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
+      const Vector folded = vorrq_u8(bytes, vdupq_n_u8(0x20));  // capitals onto small
+      low[k] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('-')), in_range(bytes, '0', '9'));
+      high[k] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('_')), in_range(folded, 'a', 'z'));
+      leads[k] = vorrq_u8(in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST),
+                          in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST));
+      crs[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_CR));
+    }
+    return {mask(low), mask(high), mask(leads), mask(crs)};
+  }
 };
 #endif
 
@@ -300,6 +359,27 @@ struct Avx2 {
     const Vector c = classify(bytes);
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+  }
+  VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
+    return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
+  }
+  VORAHEAD_AVX2 static WindowBits equal(Vector bytes, unsigned char b) {
+    return mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b))));
+  }
+  // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
+  VORAHEAD_AVX2 static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
+    const Vector moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(low)));
+    const Vector top = _mm256_set1_epi8(static_cast<char>(high - low));
+    return mask(_mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved));
+  }
+  VORAHEAD_AVX2 static KeyWindowBits lane_key_bits(const unsigned char* at) {
+    const Vector bytes = load(at);
+    const Vector folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));  // capitals onto small
+    return {equal(bytes, '-') | in_range(bytes, '0', '9'),
+            equal(bytes, '_') | in_range(folded, 'a', 'z'),
+            in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
+                in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
+            equal(bytes, BYTE_CR)};
   }
 };
 
@@ -413,6 +493,23 @@ struct Avx512 {
             pairs,
             space_leads};
   }
+  VORAHEAD_AVX512 static WindowBits equal(Vector bytes, unsigned char b) {
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(b)));
+  }
+  VORAHEAD_AVX512 static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
+    return _mm512_cmple_epu8_mask(
+        _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(low))),
+        _mm512_set1_epi8(static_cast<char>(high - low)));
+  }
+  VORAHEAD_AVX512 static KeyWindowBits lane_key_bits(const unsigned char* at) {
+    const Vector bytes = load(at);
+    const Vector folded = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));  // capitals onto small
+    return {equal(bytes, '-') | in_range(bytes, '0', '9'),
+            equal(bytes, '_') | in_range(folded, 'a', 'z'),
+            in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
+                _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(SJIS_LEAD_HIGH_FIRST))),
+            equal(bytes, BYTE_CR)};
+  }
 };
 #endif
 
@@ -448,6 +545,21 @@ inline void window_classes(const unsigned char* base, WindowBits* bits) {
   }
 }
 
+// The key scanner's bits of one window.
+template <class V>
+inline KeyWindowBits window_key_bits(const unsigned char* base) {
+  KeyWindowBits bits = {0, 0, 0, 0};
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    const KeyWindowBits lane = V::lane_key_bits(base + V::LANES * k);
+    const int shift = V::LANES * k % STOP_WINDOW;
+    bits.names_low |= lane.names_low << shift;
+    bits.names_high |= lane.names_high << shift;
+    bits.leads |= lane.leads << shift;
+    bits.crs |= lane.crs << shift;
+  }
+  return bits;
+}
+
 // A run of blanks after a line end that goes on into the next window: from its first byte, or
 // from its second, past the trail of a full-width space whose lead ends this window. The values
 // are the bit the run adds at the next window's start.
@@ -460,6 +572,8 @@ struct StopWindow {
   bool has_lines;
   WindowBits line_starts;
   LineCarry carry_out;
+  bool has_keys;  // whether `keys` has been worked out, which a walk of the key scanner needs
+  KeyWindowBits keys;
 };
 
 // The search over one piece, which ends at `end`. Searches on it go forward only, each from
@@ -475,6 +589,7 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
   c.end = end;
   c.window.base = nullptr;
   c.window.has_lines = false;
+  c.window.has_keys = false;
 }
 
 // The line ends after which label_line_may_start, each marked on the first byte past its
@@ -583,6 +698,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
     w.has_lines = LINES;
     w.line_starts = starts;
     w.carry_out = carry;
+    w.has_keys = false;
     return stop;
   }
   // The last bytes one at a time, from the line end whose fillers run into them, if any.
@@ -642,6 +758,38 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline const unsigned char* find_stop_a
   return find_stop_in_windows<Avx512>(c, at, classes, set);
 }
 #endif
+
+// The key scanner's bits of the kept window, with the cursor's vectors.
+__attribute__((flatten)) inline KeyWindowBits window_key_bits_base(const unsigned char* base) {
+  return window_key_bits<BaseVectors>(base);
+}
+
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+VORAHEAD_AVX2 __attribute__((flatten)) inline KeyWindowBits window_key_bits_avx2(
+    const unsigned char* base) {
+  return window_key_bits<Avx2>(base);
+}
+
+VORAHEAD_AVX512 __attribute__((flatten)) inline KeyWindowBits window_key_bits_avx512(
+    const unsigned char* base) {
+  return window_key_bits<Avx512>(base);
+}
+#endif
+
+inline KeyWindowBits window_key_bits_using(VectorKind kind, const unsigned char* base) {
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (kind == VECTOR_AVX512) return window_key_bits_avx512(base);
+  if (kind == VECTOR_AVX2) return window_key_bits_avx2(base);
+#else
+  (void)kind;
+#endif
+  return window_key_bits_base(base);
+}
+
+inline void window_add_keys(StopCursor& c) {
+  c.window.keys = window_key_bits_using(c.kind, c.window.base);
+  c.window.has_keys = true;
+}
 
 // Whether this machine runs vectors of the kind.
 inline bool vector_kind_runs(VectorKind kind) {
