@@ -164,94 +164,79 @@ inline KeyBits key_name_latch(KeyBits names, KeyBits stars) {
   return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
 }
 
-// From DIRECTIVE_IDLE at `at`: passes over each directive that lies wholly before `end` and is
-// for no field (its name is shorter than any key, or no key begins with its first two
-// characters), which leaves the scanner as it was. Returns the asterisk of the first other
-// directive, or `end` if no asterisk is left. `latch` is key_name_latch's, from `at` or before.
-inline int key_directive_pass_idle(const unsigned char* bytes, const KeyStretchBits& m,
-                                   KeyBits latch, int at, int end) {
+// The directives from `at` to `end`, with the scanner idle, or in a name for no field that the
+// asterisk at `at` ends (either way the next asterisk starts a directive over). A directive
+// that lies wholly before `end` and is for no field (its name is shorter than any key, or no
+// key begins with its first two characters) is passed over: it leaves the scanner idle. Of any
+// other, the scanner's own feed takes the bytes that move it: the last asterisk before the
+// quote, the name after it (up to where it begins no key), the quote, and, for no field, the
+// closing quote. Returns `end`, or the byte after the quote that opened a value for a field,
+// which needs every byte from there. `latch` is key_name_latch's, from `at` or before.
+inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes,
+                              const KeyStretchBits& m, KeyBits latch, int at, int end) {
   const KeyBits quotes = m.double_quotes | m.single_quotes;
   for (;;) {
     const int star = key_bits_first(m.stars, at);
     if (star >= end) return end;
     // The latch is right after any asterisk, whatever came before it.
     const int open = key_bits_first(quotes & latch, star + 1);
-    if (open >= end) return star;
+    const int stop = open < end ? open : end;
     // The name: the name characters after the last asterisk before the quote.
-    const int last = KEY_BITS_WIDTH - 1 - __builtin_clzll(m.stars & ~key_bits_from(open));
-    const KeyBits name = m.names & key_bits_from(last + 1) & ~key_bits_from(open);
-    const int first = __builtin_ctzll(name);  // the latch is set, so there is one
-    const int second = key_bits_first(name, first + 1);
-    // Past a one-character name, the quote itself: no key has it.
-    const unsigned rows = field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, bytes[first]), 1,
-                                         bytes[second < open ? second : open]);
-    if (rows != 0 && __builtin_popcountll(name) >= KEY_TEXT_MIN) return star;
-    const KeyBits closes = bytes[open] == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes;
-    const int close = key_bits_first(closes, open + 1);
-    if (close >= end) return star;
+    const int last = KEY_BITS_WIDTH - 1 - __builtin_clzll(m.stars & ~key_bits_from(stop));
+    KeyBits name = m.names & key_bits_from(last + 1) & ~key_bits_from(stop);
+    const unsigned quote = bytes[open < end ? open : star];
+    const KeyBits closes = quote == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes;
+    const int close = key_bits_first(closes, stop + 1);
+    if (open < end && close < end) {
+      const int first = __builtin_ctzll(name);  // the latch is set, so there is one
+      const int second = key_bits_first(name, first + 1);
+      // Past a one-character name, the quote itself: no key has it.
+      const unsigned rows = field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, bytes[first]), 1,
+                                           bytes[second < open ? second : open]);
+      if (rows == 0 || __builtin_popcountll(name) < KEY_TEXT_MIN) {
+        s.state = DIRECTIVE_IDLE;
+        at = close + 1;
+        continue;
+      }
+    }
+    key_directive_feed(s, bytes[last], SJIS_SINGLE);
+    // A name no key begins cannot become one: its other characters change nothing.
+    for (; name != 0; name &= name - 1) {
+      key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
+      if (s.key_rows == 0) break;
+    }
+    if (open >= end) return end;
+    key_directive_feed(s, bytes[open], SJIS_SINGLE);
+    if (s.field >= 0) return open + 1;  // a value for a field: every byte of it counts
+    if (close >= end) return end;
+    key_directive_feed(s, bytes[close], SJIS_SINGLE);
     at = close + 1;
   }
 }
 
 // Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
-// `bytes`), from their bits, feeding only the bytes that move it. It works in bits what a name
-// scan costs: after an asterisk, the first quote at which a name is being collected opens the
-// value, and the name is what follows the last asterisk before it; only those bytes are fed.
-// Returns where it stopped: `end`, or the byte after the quote that opened a value the
-// scanner collects, which needs every byte from there.
+// `bytes`) from their bits, after a skip stopped at `from`: through a name or value for no
+// field to its end, then key_directive_walk. Returns where it stopped: `end`, or where the
+// scanner needs every byte from.
 inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
-  const KeyBits ahead = key_bits_from(from);
-  const KeyBits latch = key_name_latch(m.names & ahead, m.stars & ahead);
   int at = from;
-  while (at < end) {
-    switch (s.state) {
-      case DIRECTIVE_IDLE:
-        at = key_directive_pass_idle(bytes, m, latch, at, end);
-        if (at >= end) return end;
-        key_directive_feed(s, bytes[at++], SJIS_SINGLE);
-        break;
-      case DIRECTIVE_STAR: {
-        const KeyBits ahead = key_bits_from(at);
-        const KeyBits stars = m.stars & ahead;
-        const KeyBits latch = key_name_latch(m.names & ahead, stars);
-        const int open = key_bits_first((m.double_quotes | m.single_quotes) & latch, at);
-        const int last = open < end ? open : end;
-        // The last asterisk before it, if any, starts the name over; its characters follow.
-        const KeyBits before = stars & ~key_bits_from(last);
-        if (before != 0) {
-          at = KEY_BITS_WIDTH - 1 - __builtin_clzll(before);
-          key_directive_feed(s, bytes[at++], SJIS_SINGLE);
-        }
-        // A name no key begins cannot become one: its other characters change nothing.
-        KeyBits names = m.names & key_bits_from(at) & ~key_bits_from(last);
-        for (; names != 0; names &= names - 1) {
-          key_directive_feed(s, bytes[__builtin_ctzll(names)], SJIS_SINGLE);
-          if (s.key_rows == 0) break;
-        }
-        if (open >= end) return end;
-        at = open;
-        key_directive_feed(s, bytes[at++], SJIS_SINGLE);
-        if (s.field >= 0) return at;  // a value for a field: every byte of it counts
-        break;
-      }
-      case DIRECTIVE_NAME: {
-        // Only a name no key begins is passed over: an asterisk or a quote ends it.
-        if (s.key_rows != 0) return at;
-        at = key_bits_first(m.stars | m.double_quotes | m.single_quotes, at);
-        if (at >= end) return end;
-        key_directive_feed(s, bytes[at++], SJIS_SINGLE);
-        break;
-      }
-      case DIRECTIVE_QUOTED:
-        if (s.field >= 0 && !value_is_full(s.value)) return at;
-        at = key_bits_first(s.quote == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes, at);
-        if (at >= end) return end;
-        key_directive_feed(s, bytes[at++], SJIS_SINGLE);
-        break;
-    }
+  if (s.state == DIRECTIVE_NAME) {
+    if (s.key_rows != 0) return at;
+    at = key_bits_first(m.stars | m.double_quotes | m.single_quotes, at);
+    if (at >= end) return end;
+    if (bytes[at] != BYTE_STAR) key_directive_feed(s, bytes[at++], SJIS_SINGLE);
   }
-  return at;
+  if (s.state == DIRECTIVE_QUOTED) {
+    if (s.field >= 0 && !value_is_full(s.value)) return at;
+    at = key_bits_first(s.quote == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes, at);
+    if (at >= end) return end;
+    key_directive_feed(s, bytes[at++], SJIS_SINGLE);
+  }
+  if (s.state == DIRECTIVE_STAR) return at;  // the next name character starts the key
+  const KeyBits ahead = key_bits_from(from);
+  return key_directive_walk(s, bytes, m, key_name_latch(m.names & ahead, m.stars & ahead), at,
+                            end);
 }
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
