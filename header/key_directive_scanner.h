@@ -235,8 +235,7 @@ inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* by
   }
   if (s.state == DIRECTIVE_STAR) return at;  // the next name character starts the key
   const KeyBits ahead = key_bits_from(from);
-  return key_directive_walk(s, bytes, m, key_name_latch(m.names & ahead, m.stars & ahead), at,
-                            end);
+  return key_directive_walk(s, bytes, m, key_name_latch(m.names & ahead, m.stars & ahead), at, end);
 }
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.

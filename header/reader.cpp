@@ -144,19 +144,6 @@ inline bool frame_keys_alone(const Frame& f) {
   return RUNS_KEYS<KIND> && (!RUNS_LABELS<KIND> || f.labels.state == LINE_SKIP);
 }
 
-// The bytes that open a pair, of the lead-range bytes `leads` of a window, where the byte
-// before the first of them opens none: in a run of lead-range bytes the first opens a pair and
-// the next is its trail or stands alone, either way no lead, so every other one from each run's
-// start. Adding a run's start bit to the run carries through it: that clears the runs that start
-// on an even bit and leaves the others.
-inline WindowBits window_lead_bytes(WindowBits leads) {
-  constexpr WindowBits EVEN_BITS = 0x5555555555555555ULL;
-  const WindowBits starts = leads & ~(leads << 1);
-  const WindowBits odd_runs = (leads + (starts & EVEN_BITS)) & leads;
-  const WindowBits even_runs = leads & ~odd_runs;
-  return (even_runs & EVEN_BITS) | (odd_runs & ~EVEN_BITS);
-}
-
 // The line ends of the kept window, from `at` on, at which the label scanner passing over its
 // line may start another: those after which label_line_may_start, and the last one if its
 // blanks run on into the next window, whose search decides. The others the walk passes over
@@ -191,9 +178,9 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
   const int from = static_cast<int>(at - w.base);
   const WindowBits leads = window_lead_bytes(k.leads & key_bits_from(from + 1));
   const WindowBits* const classes = w.class_bits;
-  const WindowBits ends = (classes[INDEX_EOF] | (k.crs & leads << 1) |
-                           (LINES ? frame_window_line_ends(w, at) : 0)) &
-                          key_bits_from(from);
+  const WindowBits ends =
+      (classes[INDEX_EOF] | (k.crs & leads << 1) | (LINES ? frame_window_line_ends(w, at) : 0)) &
+      key_bits_from(from);
   const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
   const WindowBits within = ~key_bits_from(end);
   const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,

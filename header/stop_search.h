@@ -179,6 +179,19 @@ constexpr bool key_name_high(unsigned b) {
   return b == '_' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+// The bytes that open a pair, of the lead-range bytes `leads` of a window, where the byte
+// before the first of them opens none: in a run of lead-range bytes the first opens a pair and
+// the next is its trail or stands alone, either way no lead, so every other one from each run's
+// start. Adding a run's start bit to the run carries through it: that clears the runs that start
+// on an even bit and leaves the others.
+inline WindowBits window_lead_bytes(WindowBits leads) {
+  constexpr WindowBits EVEN_BITS = 0x5555555555555555ULL;
+  const WindowBits starts = leads & ~(leads << 1);
+  const WindowBits odd_runs = (leads + (starts & EVEN_BITS)) & leads;
+  const WindowBits even_runs = leads & ~odd_runs;
+  return (even_runs & EVEN_BITS) | (odd_runs & ~EVEN_BITS);
+}
+
 #if defined(__SSE2__)
 // The vector operations, 16 lanes with SSE2 (which has no byte shuffle, so the classes come
 // from comparisons) and 32 with AVX2.
@@ -497,9 +510,8 @@ struct Avx512 {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(b)));
   }
   VORAHEAD_AVX512 static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
-    return _mm512_cmple_epu8_mask(
-        _mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(low))),
-        _mm512_set1_epi8(static_cast<char>(high - low)));
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8(static_cast<char>(low))),
+                                  _mm512_set1_epi8(static_cast<char>(high - low)));
   }
   VORAHEAD_AVX512 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
@@ -507,7 +519,8 @@ struct Avx512 {
     return {equal(bytes, '-') | in_range(bytes, '0', '9'),
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
-                _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(SJIS_LEAD_HIGH_FIRST))),
+                _mm512_cmpge_epu8_mask(bytes,
+                                       _mm512_set1_epi8(static_cast<char>(SJIS_LEAD_HIGH_FIRST))),
             equal(bytes, BYTE_CR)};
   }
 };

@@ -203,6 +203,23 @@ TEST(Differential, DirectivesFedFromTheWindow) {
       "*2 'la' *v+4 \"la\"\r\n" + sjis::kTitle + sjis::kFullWidthColon + "Spring\r\n",
       "*2 'la\x1A' *Title \"x\"",  // Ctrl-Z inside a value for no field ends the stream
       "*Tit\r\nle 'a\tb' **Genre\r'g\r\ng' *Artist 'y\x82'",  // breaks in names and values
+      // Letters after lead bytes: a pair's trail, or a character by itself where the run of
+      // lead-range bytes before it is even, or where the byte after a lead abandons it (0x7F,
+      // 0xFD), or across a CR, which the stream removes, so that the lead pairs with the letter.
+      "*\x81\x81\x41rtist 'a' *\x81\x81\x81\x41rtist 'b' *\x81\x7F\x41rtist 'c'",
+      "*\x81\xFD\x41rtist 'd' *\x81\r\x41rtist 'e' *\x81\r\rGenre 'f' *\x41\r\x81rtist 'g'",
+      // Directives for no field thick before and after ones for a field, and names that begin
+      // a key and are none: too short, one letter more, or long past the name's limit.
+      "*2'la'*v+4\"la\"*t+2'x'*Title'T'*3\"i'm\"*Genre\"G\"*4'la'",
+      "*Titl 'x' *Titlex 'y' *TitleTitleTitleTitleTitle 'z' *Artist'A'",
+      // A quote after an asterisk and before any name character opens nothing; a double-byte
+      // character inside a name vanishes from it.
+      "* 'x' Title 'y' *Ti\x82\xA0tle 'z'",
+      // Lines that cannot be label lines passed over, then one that is, after blanks: the
+      // search may find its blanks running on from the window before.
+      "*2 'la'\r\nb *3\r\n;x\r\n \t " + sjis::kTitle + sjis::kFullWidthColon + "Spring\r\n",
+      "*Title 'a'\r\n" + sjis::kKana + "\r\n\t" + sjis::kFullWidthSpace + sjis::kComposer +
+          sjis::kFullWidthColon + "c\r\n*Ti\ntle 'b'",
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     for (int padding = 0; padding < 80; ++padding) {
@@ -249,6 +266,57 @@ TEST(Differential, StopSearchMatchesTheByteRule) {
     ASSERT_EQ(find_stop(start, end, set) - begin, want - begin) << "round " << round;
   }
 }
+
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+// The key scanner's bits of a window, each kind of vectors against the bytes one by one: every
+// byte value at every place of the window.
+TEST(Differential, WindowKeyBitsMatchTheBytes) {
+  for (VectorKind kind : VECTOR_KINDS) {
+    if (!vector_kind_runs(kind)) continue;
+    for (int round = 0; round < 256; ++round) {
+      unsigned char window[STOP_WINDOW];
+      for (int i = 0; i < STOP_WINDOW; ++i) window[i] = static_cast<unsigned char>(round + 37 * i);
+      KeyWindowBits want = {0, 0, 0, 0};
+      for (int i = 0; i < STOP_WINDOW; ++i) {
+        const WindowBits bit = 1ULL << i;
+        if (key_name_low(window[i])) want.names_low |= bit;
+        if (key_name_high(window[i])) want.names_high |= bit;
+        if (sjis_is_lead(window[i])) want.leads |= bit;
+        if (window[i] == BYTE_CR) want.crs |= bit;
+      }
+      const KeyWindowBits got = window_key_bits_using(kind, window);
+      const std::string where =
+          "vectors " + std::to_string(static_cast<int>(kind)) + ", round " + std::to_string(round);
+      ASSERT_EQ(got.names_low, want.names_low) << where;
+      ASSERT_EQ(got.names_high, want.names_high) << where;
+      ASSERT_EQ(got.leads, want.leads) << where;
+      ASSERT_EQ(got.crs, want.crs) << where;
+    }
+  }
+}
+
+// Which lead-range bytes open a pair, worked out for a window at once, against the tracker
+// going byte by byte after a byte that stands alone; runs of lead-range bytes of every length,
+// with bytes that are no trail among them.
+TEST(Differential, WindowLeadBytesFollowTheTracker) {
+  std::mt19937 rng(64);
+  const unsigned char kBytes[] = {0x81, 0x81, 0x9F, 0xE0, 0x7F, 0xFD, 0xFF, 0x41, 0x40, 0xA0, '*'};
+  for (int round = 0; round < 20000; ++round) {
+    unsigned char window[STOP_WINDOW];
+    window[0] = '*';
+    for (int i = 1; i < STOP_WINDOW; ++i) window[i] = kBytes[rng() % sizeof kBytes];
+    DoubleByteTracker tracker;
+    tracker_start(tracker);
+    WindowBits leads = 0;
+    WindowBits want = 0;
+    for (int i = 0; i < STOP_WINDOW; ++i) {
+      if (sjis_is_lead(window[i])) leads |= 1ULL << i;
+      if (tracker_update(tracker, window[i]) == SJIS_LEAD) want |= 1ULL << i;
+    }
+    ASSERT_EQ(window_lead_bytes(leads), want) << "round " << round;
+  }
+}
+#endif
 
 // The reader searches one piece many times, each search from where the last stopped or later,
 // with the stop set of the scanners' states then; the cursor keeps the window it stopped in.
