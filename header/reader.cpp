@@ -163,37 +163,53 @@ inline WindowBits frame_window_line_ends(const StopWindow& w, const unsigned cha
 static_assert(KEY_BITS_WIDTH == STOP_WINDOW, "the key scanner's walk takes a window's bits");
 
 // While frame_keys_alone, after a skip that stopped at `at`: feeds the key scanner from the bits
-// of the window the search stopped in, with no new search (see key_directive_stretch), as far as
-// the window's end. Directives may be thick enough to stop every few bytes, and most are for no
-// field. The stop byte is below 0x40, a character by itself, and the window's bits say which of
-// the bytes after it open a pair, so which letters are characters by themselves. It leaves to the
-// frame Ctrl-Z, a CR after a lead byte (the lead pairs with the byte after the CR) and, where
-// labels are read, the line end. Returns where the frame goes on, `at` if it fed nothing.
+// of the window the search stopped in, with no new search (see key_directive_stretch), and of
+// the windows after it while the scanner can pass over bytes. Directives may be thick enough to
+// stop every few bytes, and most are for no field. The stop byte is below 0x40, a character by
+// itself, and the windows' bits say which of the bytes after it open a pair, so which letters
+// are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a lead byte (the lead
+// pairs with the byte after the CR) and, where labels are read, the line end at which a label
+// line may start. Returns where the frame goes on, `at` if it fed nothing.
 template <bool LINES>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
   StopWindow& w = cursor.window;
   if (!w.has_keys) window_add_keys(cursor);
-  const KeyWindowBits& k = w.keys;
-  const int from = static_cast<int>(at - w.base);
-  const WindowBits leads = window_lead_bytes(k.leads & key_bits_from(from + 1));
-  const WindowBits* const classes = w.class_bits;
-  const WindowBits ends =
-      (classes[INDEX_EOF] | (k.crs & leads << 1) | (LINES ? frame_window_line_ends(w, at) : 0)) &
-      key_bits_from(from);
-  const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
-  const WindowBits within = ~key_bits_from(end);
-  const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,
-                               classes[INDEX_SINGLE_QUOTE] & within,
-                               (k.names_low | (k.names_high & ~(leads << 1))) & within};
-  const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
-  if (stop == from) return at;
-  // The tracker on the last byte fed or passed over, from whether the byte before opened a pair.
-  const bool after_lead = stop - 2 >= from && (leads >> (stop - 2) & 1) != 0;
-  f.tracker.state = after_lead ? SJIS_LEAD : SJIS_SINGLE;
-  tracker_update(f.tracker, w.base[stop - 1]);
-  f.previous = w.base[stop - 1];
-  return w.base + stop;
+  int from = static_cast<int>(at - w.base);
+  WindowBits lead_before = 0;  // 1 where the byte before the window's first opens a pair
+  for (;;) {
+    const KeyWindowBits& k = w.keys;
+    // A byte after a lead opens no pair, and a letter there is its trail.
+    const WindowBits leads = window_lead_bytes(k.leads & key_bits_from(from) & ~lead_before);
+    const WindowBits after_leads = leads << 1 | lead_before;
+    const WindowBits* const classes = w.class_bits;
+    const WindowBits ends = (classes[INDEX_EOF] | (k.crs & after_leads) |
+                             (LINES ? frame_window_line_ends(w, w.base + from) : 0)) &
+                            key_bits_from(from);
+    const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
+    const WindowBits within = ~key_bits_from(end);
+    const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,
+                                 classes[INDEX_SINGLE_QUOTE] & within,
+                                 (k.names_low | (k.names_high & ~after_leads)) & within};
+    const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
+    if (stop == from) return w.base + stop;
+    // The tracker on the last byte fed or passed over, from whether the byte before opened a
+    // pair.
+    const bool after_lead = stop - 2 >= from ? (leads >> (stop - 2) & 1) != 0 : lead_before != 0;
+    f.tracker.state = after_lead ? SJIS_LEAD : SJIS_SINGLE;
+    tracker_update(f.tracker, w.base[stop - 1]);
+    f.previous = w.base[stop - 1];
+    // On into the next window while the scanner passes over bytes and that window has some it
+    // stops at.
+    const unsigned char* const next = w.base + stop;
+    StopSet set;
+    stop_set_start(set, false);
+    if (stop < STOP_WINDOW || !key_directive_skip(f.keys, set) ||
+        !window_next(cursor, static_cast<unsigned char>(set.bits)))
+      return next;
+    lead_before = leads >> (STOP_WINDOW - 1);
+    from = 0;
+  }
 }
 #endif
 

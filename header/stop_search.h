@@ -804,6 +804,62 @@ inline void window_add_keys(StopCursor& c) {
   c.window.has_keys = true;
 }
 
+// The window after the kept one, with every bit the kept one had, for a walk of the key scanner
+// that goes on past the kept window's end: its classes, its key bits, and its line bits if the
+// kept window had them, with their carry. Only where it holds a byte of the given classes,
+// which the walk would stop at: else a search passes over it faster, and no window is kept.
+template <class V>
+inline bool window_move_on(StopCursor& c, unsigned char classes) {
+  StopWindow& w = c.window;
+  w.base += STOP_WINDOW;
+  window_classes<V>(w.base, w.class_bits);
+  WindowBits any = 0;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+    if ((classes & STOP_CLASSES[i]) != 0) any |= w.class_bits[i];
+  }
+  if (any == 0) {
+    w.base = nullptr;
+    return false;
+  }
+  w.keys = window_key_bits<V>(w.base);
+  w.has_keys = true;
+  if (!w.has_lines) return true;
+  LineBits m;
+  window_bits<V>(w.base, 0, true, m);
+  LineCarry carry = w.carry_out;
+  w.line_starts = line_starts<V::PAIRS>(m, w.base, c.end, carry);
+  w.carry_out = carry;
+  return true;
+}
+
+__attribute__((flatten)) inline bool window_move_on_base(StopCursor& c, unsigned char classes) {
+  return window_move_on<BaseVectors>(c, classes);
+}
+
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+VORAHEAD_AVX2 __attribute__((flatten)) inline bool window_move_on_avx2(StopCursor& c,
+                                                                       unsigned char classes) {
+  return window_move_on<Avx2>(c, classes);
+}
+
+VORAHEAD_AVX512 __attribute__((flatten)) inline bool window_move_on_avx512(StopCursor& c,
+                                                                           unsigned char classes) {
+  return window_move_on<Avx512>(c, classes);
+}
+#endif
+
+// Moves the kept window on to the next one, if it holds a byte of the classes; false where it
+// does not (then no window is kept) or where the piece has no whole window after the kept one
+// with a byte after that (the search's own rule for a window; the kept one stays).
+inline bool window_next(StopCursor& c, unsigned char classes) {
+  if (c.end - (c.window.base + STOP_WINDOW) <= STOP_WINDOW) return false;
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (c.kind == VECTOR_AVX512) return window_move_on_avx512(c, classes);
+  if (c.kind == VECTOR_AVX2) return window_move_on_avx2(c, classes);
+#endif
+  return window_move_on_base(c, classes);
+}
+
 // Whether this machine runs vectors of the kind.
 inline bool vector_kind_runs(VectorKind kind) {
 #if defined(VORAHEAD_STOP_SEARCH_NEON)
