@@ -24,7 +24,8 @@ struct Frame {
   KeyDirectiveScanner keys;
   ReadKind kind;
   FeedMode mode;
-  bool ended;  // a Ctrl-Z, or the end of the input: nothing more is read
+  int vectors;  // as header_read_file takes it
+  bool ended;   // a Ctrl-Z, or the end of the input: nothing more is read
 };
 
 static_assert(sizeof(Frame) <= HEADER_FEED_SIZE, "HeaderFeed too small for the frame");
@@ -42,6 +43,7 @@ void frame_start(Frame& f, HeaderStore& store, ReadKind kind, FeedMode mode) {
   f.previous = 0;
   f.kind = kind;
   f.mode = mode;
+  f.vectors = VECTORS_WIDEST;
   f.ended = false;
   // Both scanners are started whatever the kind, so the frame never holds an unset pointer.
   label_line_start(f.labels, kind == READ_LABELS ? REPEAT_LAST_WINS : REPEAT_COMBINED, store);
@@ -236,7 +238,15 @@ inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
 template <ReadKind KIND, FeedMode MODE>
 void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const end) {
   StopCursor cursor;
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  if (f.vectors != VECTORS_WIDEST) {
+    stop_cursor_start(cursor, static_cast<VectorKind>(f.vectors), end);
+  } else {
+    stop_cursor_start(cursor, end);
+  }
+#else
   stop_cursor_start(cursor, end);
+#endif
   while (at < end) {
     StopSet stops;
     if (MODE == FEED_SKIPPING) {
@@ -296,9 +306,11 @@ Frame& feed_frame(HeaderFeed& feed) { return *std::launder(reinterpret_cast<Fram
 
 }  // namespace
 
-int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode) {
+int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
+                     int vectors) {
   Frame f;
   frame_start(f, store, kind, mode);
+  f.vectors = vectors;
   PlatformFile file;
   if (file_name == nullptr || !platform_open(file_name, file)) return 0;
   unsigned char block[PLATFORM_READ_BLOCK];
@@ -312,8 +324,8 @@ int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, F
   return 1;
 }
 
-int header_read_file(const char* file_name, ReadKind kind, FeedMode mode) {
-  return header_read_file(store_default(), file_name, kind, mode);
+int header_read_file(const char* file_name, ReadKind kind, FeedMode mode, int vectors) {
+  return header_read_file(store_default(), file_name, kind, mode, vectors);
 }
 
 void header_feed_start_mode(HeaderFeed& feed, HeaderStore& store, ReadKind kind, FeedMode mode) {

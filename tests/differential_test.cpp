@@ -108,10 +108,31 @@ void expect_same_on_both_paths(const std::string& bytes, const std::string& what
   }
 }
 
+// The same with each kind of vectors the machine runs, whose window bits the fast path's walks
+// take (the reader itself uses the widest).
+void expect_same_with_every_vector_kind(const std::string& bytes, const std::string& what) {
+  TempFile file(bytes);
+  for (ReadKind kind : {READ_BOTH, READ_KEYS}) {
+    ASSERT_EQ(header_read_file(file.path(), kind, FEED_EVERY_BYTE), 1);
+    const Fields every_byte = stored_fields();
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+    for (VectorKind vectors : VECTOR_KINDS) {
+      if (!vector_kind_runs(vectors)) continue;
+      ASSERT_EQ(header_read_file(file.path(), kind, FEED_SKIPPING, vectors), 1);
+      ASSERT_EQ(stored_fields(), every_byte)
+          << what << ", reader " << static_cast<int>(kind) << ", vectors "
+          << static_cast<int>(vectors) << ", input \"" << escaped(bytes) << "\"";
+    }
+#endif
+  }
+}
+
 TEST(Differential, RandomSoups) {
   Soup soup(20261220);
   for (int i = 0; i < 3000; ++i) {
-    expect_same_on_both_paths(soup.soup(1 + soup.below(400)), "soup " + std::to_string(i));
+    const std::string bytes = soup.soup(1 + soup.below(400));
+    expect_same_on_both_paths(bytes, "soup " + std::to_string(i));
+    if (i % 4 == 0) expect_same_with_every_vector_kind(bytes, "soup " + std::to_string(i));
     if (testing::Test::HasFatalFailure()) return;
   }
 }
@@ -226,7 +247,7 @@ TEST(Differential, DirectivesFedFromTheWindow) {
       // The search goes window by window only with a window's bytes still ahead of it.
       const std::string bytes = "A " + std::string(static_cast<std::size_t>(padding), 'c') +
                                 cases[c] + " *Genre 'g'\r\n" + std::string(160, 'e') + "\r\n";
-      expect_same_on_both_paths(
+      expect_same_with_every_vector_kind(
           bytes, "case " + std::to_string(c) + ", padding " + std::to_string(padding));
       if (testing::Test::HasFatalFailure()) return;
     }
