@@ -164,6 +164,18 @@ inline KeyBits key_name_latch(KeyBits names, KeyBits stars) {
   return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
 }
 
+// A directive's asterisk at `star` and the name characters after it (their bits), through the
+// scanner's feed; a name no key begins cannot become one, and its other characters change
+// nothing.
+inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char* bytes, int star,
+                                    KeyBits name) {
+  key_directive_feed(s, bytes[star], SJIS_SINGLE);
+  for (; name != 0; name &= name - 1) {
+    key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
+    if (s.key_rows == 0) break;
+  }
+}
+
 // The directives from `at` to `end`, with the scanner idle, or in a name for no field that the
 // asterisk at `at` ends (either way the next asterisk starts a directive over). A directive
 // that lies wholly before `end` and is for no field (its name is shorter than any key, or no
@@ -199,12 +211,7 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
         continue;
       }
     }
-    key_directive_feed(s, bytes[last], SJIS_SINGLE);
-    // A name no key begins cannot become one: its other characters change nothing.
-    for (; name != 0; name &= name - 1) {
-      key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
-      if (s.key_rows == 0) break;
-    }
+    key_directive_feed_name(s, bytes, last, name);
     if (open >= end) return end;
     key_directive_feed(s, bytes[open], SJIS_SINGLE);
     if (s.field >= 0) return open + 1;  // a value for a field: every byte of it counts

@@ -312,7 +312,10 @@ struct Neon {
     return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
   }
   static KeyWindowBits lane_key_bits(const unsigned char* at) {
-    Vector low[VECTORS], high[VECTORS], leads[VECTORS], crs[VECTORS];
+    Vector low[VECTORS];
+    Vector high[VECTORS];
+    Vector leads[VECTORS];
+    Vector crs[VECTORS];
     for (int k = 0; k < VECTORS; ++k) {
       const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
       const Vector folded = vorrq_u8(bytes, vdupq_n_u8(0x20));  // capitals onto small
@@ -807,27 +810,27 @@ inline void window_add_keys(StopCursor& c) {
 // The window after the kept one, with every bit the kept one had, for a walk of the key scanner
 // that goes on past the kept window's end: its classes, its key bits, and its line bits if the
 // kept window had them, with their carry. Only where it holds a byte of the given classes,
-// which the walk would stop at: else a search passes over it faster, and no window is kept.
+// which the walk would stop at: else a search passes over it faster, and the kept window stays.
 template <class V>
 inline bool window_move_on(StopCursor& c, unsigned char classes) {
   StopWindow& w = c.window;
-  w.base += STOP_WINDOW;
-  window_classes<V>(w.base, w.class_bits);
+  const unsigned char* const base = w.base + STOP_WINDOW;
+  WindowBits bits[STOP_CLASS_COUNT];
+  window_classes<V>(base, bits);
   WindowBits any = 0;
   for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-    if ((classes & STOP_CLASSES[i]) != 0) any |= w.class_bits[i];
+    if ((classes & STOP_CLASSES[i]) != 0) any |= bits[i];
   }
-  if (any == 0) {
-    w.base = nullptr;
-    return false;
-  }
-  w.keys = window_key_bits<V>(w.base);
+  if (any == 0) return false;
+  w.base = base;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) w.class_bits[i] = bits[i];
+  w.keys = window_key_bits<V>(base);
   w.has_keys = true;
   if (!w.has_lines) return true;
   LineBits m;
-  window_bits<V>(w.base, 0, true, m);
+  window_bits<V>(base, 0, true, m);
   LineCarry carry = w.carry_out;
-  w.line_starts = line_starts<V::PAIRS>(m, w.base, c.end, carry);
+  w.line_starts = line_starts<V::PAIRS>(m, base, c.end, carry);
   w.carry_out = carry;
   return true;
 }
@@ -848,9 +851,8 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline bool window_move_on_avx512(StopC
 }
 #endif
 
-// Moves the kept window on to the next one, if it holds a byte of the classes; false where it
-// does not (then no window is kept) or where the piece has no whole window after the kept one
-// with a byte after that (the search's own rule for a window; the kept one stays).
+// Moves the kept window on to the next one, if it holds a byte of the classes and the piece has
+// a byte after it (the search's own rule for a window); false, keeping the window, where not.
 inline bool window_next(StopCursor& c, unsigned char classes) {
   if (c.end - (c.window.base + STOP_WINDOW) <= STOP_WINDOW) return false;
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
