@@ -143,7 +143,7 @@ struct KeyStretchBits {
 };
 
 // The bits from k on; none past the width.
-inline KeyBits key_bits_from(int k) { return k < KEY_BITS_WIDTH ? ~0ULL << k : 0; }
+inline KeyBits key_bits_from(unsigned k) { return k < KEY_BITS_WIDTH ? ~0ULL << k : 0; }
 
 // The first bit set from k on, or KEY_BITS_WIDTH.
 inline int key_bits_first(KeyBits bits, int k) {

@@ -146,17 +146,20 @@ inline bool frame_keys_alone(const Frame& f) {
   return RUNS_KEYS<KIND> && (!RUNS_LABELS<KIND> || f.labels.state == LINE_SKIP);
 }
 
-// The line ends of the kept window, from `at` on, at which the label scanner passing over its
-// line may start another: those after which label_line_may_start, and the last one if its
-// blanks run on into the next window, whose search decides. The others the walk passes over
-// with the scanner as it is, since it is passing over their lines too. Without the window's line
-// bits, every line end.
-inline WindowBits frame_window_line_ends(const StopWindow& w, const unsigned char* at) {
+// The line ends of the kept window at which the label scanner passing over its line may start
+// another: those after which label_line_may_start, and the last one if its blanks run on into
+// the next window, whose search decides. The others the walk passes over with the scanner as it
+// is, since it is passing over their lines too. Without the window's line bits, every line end.
+// A line start's line end is the last one before it: only blanks stand between (where there is
+// none, its blanks run on from the window before, and the walk did not come on so far).
+inline WindowBits frame_window_line_ends(const StopWindow& w) {
   const WindowBits line_ends = w.class_bits[INDEX_LF];
   if (!w.has_lines) return line_ends;
   WindowBits ends = 0;
-  const unsigned char* const start = first_stop(w.base, 0, w.line_starts, at);
-  if (start != nullptr) ends |= 1ULL << (start - w.base);
+  for (WindowBits starts = w.line_starts; starts != 0; starts &= starts - 1) {
+    const WindowBits before = line_ends & ((starts & (0 - starts)) - 1);
+    if (before != 0) ends |= 1ULL << (STOP_WINDOW - 1 - __builtin_clzll(before));
+  }
   if (w.carry_out != CARRY_NONE && line_ends != 0)
     ends |= 1ULL << (STOP_WINDOW - 1 - __builtin_clzll(line_ends));
   return ends;
@@ -185,9 +188,9 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
     const WindowBits leads = window_lead_bytes(k.leads & key_bits_from(from) & ~lead_before);
     const WindowBits after_leads = leads << 1 | lead_before;
     const WindowBits* const classes = w.class_bits;
-    const WindowBits ends = (classes[INDEX_EOF] | (k.crs & after_leads) |
-                             (LINES ? frame_window_line_ends(w, w.base + from) : 0)) &
-                            key_bits_from(from);
+    const WindowBits ends =
+        (classes[INDEX_EOF] | (k.crs & after_leads) | (LINES ? frame_window_line_ends(w) : 0)) &
+        key_bits_from(from);
     const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
     const WindowBits within = ~key_bits_from(end);
     const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,

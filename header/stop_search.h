@@ -854,7 +854,8 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline bool window_move_on_avx512(StopC
 // Moves the kept window on to the next one, if it holds a byte of the classes and the piece has
 // a byte after it (the search's own rule for a window); false, keeping the window, where not.
 inline bool window_next(StopCursor& c, unsigned char classes) {
-  if (c.end - (c.window.base + STOP_WINDOW) <= STOP_WINDOW) return false;
+  if (c.window.base == nullptr || c.end - (c.window.base + STOP_WINDOW) <= STOP_WINDOW)
+    return false;
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
   if (c.kind == VECTOR_AVX512) return window_move_on_avx512(c, classes);
   if (c.kind == VECTOR_AVX2) return window_move_on_avx2(c, classes);
