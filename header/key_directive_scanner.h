@@ -154,12 +154,15 @@ inline int key_bits_first(KeyBits bits, int k) {
 // From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
 // character so far was a name character: a set-reset latch, set by names and reset by
 // asterisks, which one addition works out for every byte at once (the carry runs from a name
-// character over the bytes that are neither). No bits before the asterisk: they come out 0.
-inline KeyBits key_name_latch(KeyBits names, KeyBits stars) {
+// character over the bytes that are neither). `collecting`: a name is being collected before
+// the first bit, which carries in; otherwise bits before any asterisk or name come out 0.
+inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = false) {
   const KeyBits others = ~(names | stars);
   const KeyBits x = names | others;
+  KeyBits part = 0;
   KeyBits sum = 0;
-  const bool carried = __builtin_add_overflow(x, names, &sum);
+  const bool carried = __builtin_add_overflow(x, names, &part) |
+                       __builtin_add_overflow(part, static_cast<KeyBits>(collecting), &sum);
   // The carry out of each bit is the latch there; out of the top one, the addition's own.
   return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
 }
@@ -176,8 +179,8 @@ inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char*
   }
 }
 
-// The directives from `at` to `end`, with the scanner idle, or in a name for no field that the
-// asterisk at `at` ends (either way the next asterisk starts a directive over). A directive
+// The directives from `at` to `end`, with the scanner idle, or waiting for a name or in one that
+// the asterisk at `at` ends (either way the next asterisk starts a directive over). A directive
 // that lies wholly before `end` and is for no field (its name is shorter than any key, or no
 // key begins with its first two characters) is passed over: it leaves the scanner idle. Of any
 // other, the scanner's own feed takes the bytes that move it: the last asterisk before the
@@ -221,6 +224,42 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
   }
 }
 
+// A directive's name that goes on from before `at` (the scanner waits for its first character
+// or is collecting one that begins a key): up to the first asterisk, which starts the next one
+// over and is left to key_directive_walk, or through the quote that opens its value. Returns
+// where the scanner goes on: that asterisk, the byte after the quote, or `end`.
+inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned char* bytes,
+                                      const KeyStretchBits& m, int at, int end) {
+  const KeyBits ahead = key_bits_from(at);
+  const KeyBits latch = key_name_latch(m.names & ahead, m.stars & ahead, s.state == DIRECTIVE_NAME);
+  const int open = key_bits_first((m.double_quotes | m.single_quotes) & latch, at);
+  const int star = key_bits_first(m.stars, at);
+  if (star < open && star < end) return star;
+  const int stop = open < end ? open : end;
+  // Its characters up to there; once it begins no key, the others change nothing.
+  for (KeyBits name = m.names & ahead & ~key_bits_from(stop); name != 0; name &= name - 1) {
+    key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
+    if (s.key_rows == 0) break;
+  }
+  if (open >= end) return end;
+  key_directive_feed(s, bytes[open], SJIS_SINGLE);
+  return open + 1;
+}
+
+// Where the window walk takes the scanner on into the next window: the bytes of that window it
+// stops at, with `stops` as key_directive_skip fills it; false where it cannot (a value for a
+// field, which needs every byte). A name going on, or an asterisk waiting for one, stops at the
+// next asterisk or quote; the walk feeds the name's characters before it.
+inline bool key_directive_walk_stops(const KeyDirectiveScanner& s, StopSet& stops) {
+  if (s.state == DIRECTIVE_STAR || (s.state == DIRECTIVE_NAME && s.key_rows != 0)) {
+    stop_set_add(stops, BYTE_STAR);
+    stop_set_add(stops, BYTE_DOUBLE_QUOTE);
+    stop_set_add(stops, BYTE_SINGLE_QUOTE);
+    return true;
+  }
+  return key_directive_skip(s, stops);
+}
+
 // Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
 // `bytes`) from their bits, after a skip stopped at `from`: through a name or value for no
 // field to its end, then key_directive_walk. Returns where it stopped: `end`, or where the
@@ -228,8 +267,10 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
 inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
   int at = from;
-  if (s.state == DIRECTIVE_NAME) {
-    if (s.key_rows != 0) return at;
+  if (s.state == DIRECTIVE_STAR || (s.state == DIRECTIVE_NAME && s.key_rows != 0)) {
+    at = key_directive_name_goes_on(s, bytes, m, at, end);
+    if (at >= end || (s.state == DIRECTIVE_QUOTED && s.field >= 0)) return at;
+  } else if (s.state == DIRECTIVE_NAME) {
     at = key_bits_first(m.stars | m.double_quotes | m.single_quotes, at);
     if (at >= end) return end;
     if (bytes[at] != BYTE_STAR) key_directive_feed(s, bytes[at++], SJIS_SINGLE);
@@ -240,7 +281,6 @@ inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* by
     if (at >= end) return end;
     key_directive_feed(s, bytes[at++], SJIS_SINGLE);
   }
-  if (s.state == DIRECTIVE_STAR) return at;  // the next name character starts the key
   const KeyBits ahead = key_bits_from(from);
   return key_directive_walk(s, bytes, m, key_name_latch(m.names & ahead, m.stars & ahead), at, end);
 }

@@ -209,7 +209,7 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
     const unsigned char* const next = w.base + stop;
     StopSet set;
     stop_set_start(set, false);
-    if (stop < STOP_WINDOW || !key_directive_skip(f.keys, set) ||
+    if (stop < STOP_WINDOW || !key_directive_walk_stops(f.keys, set) ||
         !window_next(cursor, static_cast<unsigned char>(set.bits)))
       return next;
     lead_before = leads >> (STOP_WINDOW - 1);
