@@ -161,8 +161,9 @@ inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = fa
   const KeyBits x = names | others;
   KeyBits part = 0;
   KeyBits sum = 0;
-  const bool carried = __builtin_add_overflow(x, names, &part) |
-                       __builtin_add_overflow(part, static_cast<KeyBits>(collecting), &sum);
+  const bool carried_names = __builtin_add_overflow(x, names, &part);
+  const bool carried_in = __builtin_add_overflow(part, static_cast<KeyBits>(collecting), &sum);
+  const bool carried = carried_names || carried_in;
   // The carry out of each bit is the latch there; out of the top one, the addition's own.
   return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
 }
