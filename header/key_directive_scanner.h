@@ -145,6 +145,9 @@ struct KeyStretchBits {
 // The bits from k on; none past the width.
 inline KeyBits key_bits_from(unsigned k) { return k < KEY_BITS_WIDTH ? ~0ULL << k : 0; }
 
+// The last bit set; `bits` is not 0.
+inline int key_bits_last(KeyBits bits) { return KEY_BITS_WIDTH - 1 - __builtin_clzll(bits); }
+
 // The first bit set from k on, or KEY_BITS_WIDTH.
 inline int key_bits_first(KeyBits bits, int k) {
   bits &= key_bits_from(k);
@@ -168,16 +171,20 @@ inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = fa
   return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
 }
 
-// A directive's asterisk at `star` and the name characters after it (their bits), through the
-// scanner's feed; a name no key begins cannot become one, and its other characters change
-// nothing.
-inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char* bytes, int star,
+// A name's characters (their bits) through the scanner's feed; once the name begins no key it
+// cannot become one, and its other characters change nothing.
+inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char* bytes,
                                     KeyBits name) {
-  key_directive_feed(s, bytes[star], SJIS_SINGLE);
   for (; name != 0; name &= name - 1) {
     key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
     if (s.key_rows == 0) break;
   }
+}
+
+// Whether the scanner waits for a name's first character or is collecting one that begins a
+// key: the name characters to come change it.
+inline bool key_directive_name_pending(const KeyDirectiveScanner& s) {
+  return s.state == DIRECTIVE_STAR || (s.state == DIRECTIVE_NAME && s.key_rows != 0);
 }
 
 // The directives from `at` to `end`, with the scanner idle, or waiting for a name or in one that
@@ -198,7 +205,7 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
     const int open = key_bits_first(quotes & latch, star + 1);
     const int stop = open < end ? open : end;
     // The name: the name characters after the last asterisk before the quote.
-    const int last = KEY_BITS_WIDTH - 1 - __builtin_clzll(m.stars & ~key_bits_from(stop));
+    const int last = key_bits_last(m.stars & ~key_bits_from(stop));
     KeyBits name = m.names & key_bits_from(last + 1) & ~key_bits_from(stop);
     const unsigned quote = bytes[open < end ? open : star];
     const KeyBits closes = quote == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes;
@@ -215,7 +222,8 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
         continue;
       }
     }
-    key_directive_feed_name(s, bytes, last, name);
+    key_directive_feed(s, bytes[last], SJIS_SINGLE);
+    key_directive_feed_name(s, bytes, name);
     if (open >= end) return end;
     key_directive_feed(s, bytes[open], SJIS_SINGLE);
     if (s.field >= 0) return open + 1;  // a value for a field: every byte of it counts
@@ -237,11 +245,7 @@ inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned cha
   const int star = key_bits_first(m.stars, at);
   if (star < open && star < end) return star;
   const int stop = open < end ? open : end;
-  // Its characters up to there; once it begins no key, the others change nothing.
-  for (KeyBits name = m.names & ahead & ~key_bits_from(stop); name != 0; name &= name - 1) {
-    key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
-    if (s.key_rows == 0) break;
-  }
+  key_directive_feed_name(s, bytes, m.names & ahead & ~key_bits_from(stop));
   if (open >= end) return end;
   key_directive_feed(s, bytes[open], SJIS_SINGLE);
   return open + 1;
@@ -252,7 +256,7 @@ inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned cha
 // field, which needs every byte). A name going on, or an asterisk waiting for one, stops at the
 // next asterisk or quote; the walk feeds the name's characters before it.
 inline bool key_directive_walk_stops(const KeyDirectiveScanner& s, StopSet& stops) {
-  if (s.state == DIRECTIVE_STAR || (s.state == DIRECTIVE_NAME && s.key_rows != 0)) {
+  if (key_directive_name_pending(s)) {
     stop_set_add(stops, BYTE_STAR);
     stop_set_add(stops, BYTE_DOUBLE_QUOTE);
     stop_set_add(stops, BYTE_SINGLE_QUOTE);
@@ -268,7 +272,7 @@ inline bool key_directive_walk_stops(const KeyDirectiveScanner& s, StopSet& stop
 inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
   int at = from;
-  if (s.state == DIRECTIVE_STAR || (s.state == DIRECTIVE_NAME && s.key_rows != 0)) {
+  if (key_directive_name_pending(s)) {
     at = key_directive_name_goes_on(s, bytes, m, at, end);
     if (at >= end || (s.state == DIRECTIVE_QUOTED && s.field >= 0)) return at;
   } else if (s.state == DIRECTIVE_NAME) {

@@ -146,6 +146,8 @@ inline bool frame_keys_alone(const Frame& f) {
   return RUNS_KEYS<KIND> && (!RUNS_LABELS<KIND> || f.labels.state == LINE_SKIP);
 }
 
+static_assert(KEY_BITS_WIDTH == STOP_WINDOW, "the key scanner's walk takes a window's bits");
+
 // The line ends of the kept window at which the label scanner passing over its line may start
 // another: those after which label_line_may_start, and the last one if its blanks run on into
 // the next window, whose search decides. The others the walk passes over with the scanner as it
@@ -158,14 +160,11 @@ inline WindowBits frame_window_line_ends(const StopWindow& w) {
   WindowBits ends = 0;
   for (WindowBits starts = w.line_starts; starts != 0; starts &= starts - 1) {
     const WindowBits before = line_ends & ((starts & (0 - starts)) - 1);
-    if (before != 0) ends |= 1ULL << (STOP_WINDOW - 1 - __builtin_clzll(before));
+    if (before != 0) ends |= 1ULL << key_bits_last(before);
   }
-  if (w.carry_out != CARRY_NONE && line_ends != 0)
-    ends |= 1ULL << (STOP_WINDOW - 1 - __builtin_clzll(line_ends));
+  if (w.carry_out != CARRY_NONE && line_ends != 0) ends |= 1ULL << key_bits_last(line_ends);
   return ends;
 }
-
-static_assert(KEY_BITS_WIDTH == STOP_WINDOW, "the key scanner's walk takes a window's bits");
 
 // While frame_keys_alone, after a skip that stopped at `at`: feeds the key scanner from the bits
 // of the window the search stopped in, with no new search (see key_directive_stretch), and of
