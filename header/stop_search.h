@@ -598,6 +598,7 @@ struct StopCursor {
   VectorKind kind;
   const unsigned char* end;
   StopWindow window;
+  int label_like;  // windows met with line starts to test, up to LABEL_LIKE_WINDOWS
 };
 
 inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned char* end) {
@@ -606,6 +607,7 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
   c.window.base = nullptr;
   c.window.has_lines = false;
   c.window.has_keys = false;
+  c.label_like = 0;
 }
 
 // The line ends after which label_line_may_start, each marked on the first byte past its
@@ -616,9 +618,12 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
 // that runs on into the next. Where that first byte may be a lead, label_line_may_start itself
 // decides: its pair partner is inside the piece, as a window is searched only with a byte after
 // it. PAIRS: the vectors have made the pair bits.
+//
+// In two steps: line_starts_quick gives the first bytes that the quick pair test lets through,
+// line_starts_whole keeps those the whole test lets through.
 template <bool PAIRS>
-inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
-                              const unsigned char* end, LineCarry& carry) {
+inline WindowBits line_starts_quick(const LineBits& m, const unsigned char* base,
+                                    LineCarry& carry) {
   const WindowBits blanks = m.fillers | m.space_leads | m.space_leads << 1;
   WindowBits sum = 0;
   const bool carried = __builtin_add_overflow(blanks, (m.line_ends << 1) | carry, &sum);
@@ -638,12 +643,22 @@ inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
       may |= static_cast<WindowBits>(label_line_pair_may_begin(base[k], base[k + 1])) << k;
     }
   }
-  // Those the quick test lets through, the whole test decides.
+  return may;
+}
+
+inline WindowBits line_starts_whole(WindowBits may, const unsigned char* base,
+                                    const unsigned char* end) {
   for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
     const int k = __builtin_ctzll(maybe);
     if (!label_line_may_begin(base + k, end)) may &= ~(1ULL << k);
   }
   return may;
+}
+
+template <bool PAIRS>
+inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
+                              const unsigned char* end, LineCarry& carry) {
+  return line_starts_whole(line_starts_quick<PAIRS>(m, base, carry), base, end);
 }
 
 // The line end whose fillers end just before `first`, if it is at or after `from`.
@@ -694,28 +709,132 @@ inline void window_add_lines(StopCursor& c) {
   w.has_lines = true;
 }
 
+// Keeps the window at `base` with the cursor, for the searches after the one that stopped in it.
+template <class V>
+inline void window_keep(StopCursor& c, const unsigned char* base, bool lines, WindowBits starts,
+                        LineCarry carry) {
+  StopWindow& w = c.window;
+  w.base = base;
+  window_classes<V>(base, w.class_bits);
+  w.has_lines = lines;
+  w.line_starts = starts;
+  w.carry_out = carry;
+  w.has_keys = false;
+}
+
+// The search of windows with the line rule goes one of two ways. Where few lines begin like a
+// label, it tests each window's line starts as it meets them: the branch on whether a window
+// has any is foreseen. In text, a window in four or five has a line that begins like a label,
+// and that branch goes wrong so often that the search does better to go past windows with no
+// branch on it, keeping their starts, and to test those of several windows in turn. A piece's
+// searches take the first way until they have met LABEL_LIKE_WINDOWS windows with starts to test.
+constexpr int LABEL_LIKE_WINDOWS = 8;
+// How many windows the second way goes past at most before it tests their starts.
+constexpr int PENDING_WINDOWS = 16;
+
+// What the second way keeps of the windows it has gone past: the line starts the quick test let
+// through, and the carry out of each, by the window's place from `first`.
+struct PendingWindows {
+  const unsigned char* first;
+  WindowBits starts[PENDING_WINDOWS];
+  LineCarry carry_out[PENDING_WINDOWS];
+  unsigned waiting;  // one bit a window with starts to test
+};
+
+// The whole tests of the waiting windows before place `count`, in order: the first line start
+// they let through, with its window kept; null if none.
+template <class V>
+inline const unsigned char* pending_first_start(StopCursor& c, const PendingWindows& p, int count,
+                                                const unsigned char* from) {
+  for (unsigned waiting = p.waiting & ((1U << count) - 1); waiting != 0; waiting &= waiting - 1) {
+    const int k = __builtin_ctz(waiting);
+    const unsigned char* const base = p.first + STOP_WINDOW * k;
+    const WindowBits starts = line_starts_whole(p.starts[k], base, c.end);
+    if (starts == 0) continue;
+    const unsigned char* stop = first_stop(base, 0, starts, from);
+    if (stop == nullptr) continue;
+    window_keep<V>(c, base, true, starts, p.carry_out[k]);
+    return stop;
+  }
+  return nullptr;
+}
+
+// The window at `at`, whose stop bytes are `stops` and whose line starts the quick test has let
+// through are `quick`, after every window before it: its first stop, with the window kept; null
+// if none. A window is searched only with a byte after it, for the pair test of the line rule.
+template <class V, bool LINES>
+inline const unsigned char* window_stop(StopCursor& c, const unsigned char* at, WindowBits stops,
+                                        WindowBits quick, LineCarry carry,
+                                        const unsigned char* from) {
+  const WindowBits starts = quick != 0 ? line_starts_whole(quick, at, c.end) : 0;
+  if ((stops | starts) == 0) return nullptr;
+  const unsigned char* stop = first_stop(at, stops, starts, from);
+  if (stop != nullptr) window_keep<V>(c, at, LINES, starts, carry);
+  return stop;
+}
+
 // The search from window to window, from `at` (a window's start) for a search that began at
-// `from`; LINES: with the line rule, `carry` as line_starts takes it.
+// `from`, up to the last window with a byte after it; LINES: with the line rule, `carry` as
+// line_starts takes it. Null if it finds no stop; `at` and `carry` are then where it ended.
+template <class V, bool LINES>
+inline const unsigned char* search_window_by_window(StopCursor& c, const unsigned char*& at,
+                                                    const unsigned char* from,
+                                                    unsigned char classes, LineCarry& carry) {
+  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
+    LineBits m;
+    const WindowBits stops = window_bits<V>(at, classes, LINES, m);
+    const WindowBits quick = LINES ? line_starts_quick<V::PAIRS>(m, at, carry) : 0;
+    if ((stops | quick) == 0) continue;
+    const unsigned char* stop = window_stop<V, LINES>(c, at, stops, quick, carry, from);
+    if (stop != nullptr) return stop;
+    if (LINES && quick != 0 && ++c.label_like == LABEL_LIKE_WINDOWS) {
+      at += STOP_WINDOW;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// The same, the second way (see LABEL_LIKE_WINDOWS).
+template <class V>
+inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned char*& at,
+                                                   const unsigned char* from, unsigned char classes,
+                                                   LineCarry& carry) {
+  PendingWindows p;
+  p.first = at;
+  p.waiting = 0;
+  int count = 0;
+  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
+    LineBits m;
+    const WindowBits stops = window_bits<V>(at, classes, true, m);
+    const WindowBits quick = line_starts_quick<V::PAIRS>(m, at, carry);
+    p.starts[count] = quick;
+    p.carry_out[count] = carry;
+    p.waiting |= static_cast<unsigned>(quick != 0) << count;
+    ++count;
+    if (stops == 0 && count < PENDING_WINDOWS) continue;
+    // The windows before this one first; this one's starts are weighed with its stop bytes.
+    const unsigned char* stop = pending_first_start<V>(c, p, count - 1, from);
+    if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, carry, from);
+    if (stop != nullptr) return stop;
+    p.first = at + STOP_WINDOW;
+    p.waiting = 0;
+    count = 0;
+  }
+  return pending_first_start<V>(c, p, count, from);
+}
+
 template <class V, bool LINES>
 inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
                                            const unsigned char* from, unsigned char classes,
                                            LineCarry carry, const StopSet& set) {
-  StopWindow& w = c.window;
-  // A window is searched only with a byte after it, for the pair test of the line rule.
-  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
-    LineBits m;
-    const WindowBits stops = window_bits<V>(at, classes, LINES, m);
-    const WindowBits starts = LINES ? line_starts<V::PAIRS>(m, at, c.end, carry) : 0;
-    if ((stops | starts) == 0) continue;
-    const unsigned char* stop = first_stop(at, stops, starts, from);
-    if (stop == nullptr) continue;
-    w.base = at;
-    window_classes<V>(at, w.class_bits);
-    w.has_lines = LINES;
-    w.line_starts = starts;
-    w.carry_out = carry;
-    w.has_keys = false;
-    return stop;
+  if (!LINES || c.label_like < LABEL_LIKE_WINDOWS) {
+    const unsigned char* stop = search_window_by_window<V, LINES>(c, at, from, classes, carry);
+    if (stop != nullptr) return stop;
+  }
+  if (LINES && c.label_like >= LABEL_LIKE_WINDOWS) {
+    const unsigned char* stop = search_pending_windows<V>(c, at, from, classes, carry);
+    if (stop != nullptr) return stop;
   }
   // The last bytes one at a time, from the line end whose fillers run into them, if any.
   if (LINES && carry != CARRY_NONE) {

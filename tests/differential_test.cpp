@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -254,6 +255,89 @@ TEST(Differential, DirectivesFedFromTheWindow) {
   }
 }
 
+// Text in which many lines begin like a label, as prose and lyrics do: once a piece has many
+// such lines the search tests their starts several windows at a time, and must still stop at
+// the first label line or stop byte. Among them, label lines (some with blanks inside, which
+// the walk decides), lines that only begin like one, directives and lines of other bytes.
+TEST(Differential, ManyLinesThatBeginLikeLabels) {
+  std::mt19937 rng(20261221);
+  std::vector<std::string> labels;
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    char label[LABEL_TEXT_MAX + 1];
+    header_get_label(i, LABEL_TEXT_MAX, label);
+    labels.emplace_back(label);
+  }
+  const std::vector<std::string> openers = {"", "", "", ";", " ", "\t", "!", sjis::kFullWidthSpace};
+  const auto pick = [&rng](const std::vector<std::string>& from) {
+    return from[rng() % from.size()];
+  };
+  for (int input = 0; input < 300; ++input) {
+    std::string bytes;
+    const int lines = 20 + static_cast<int>(rng() % 150);
+    for (int line = 0; line < lines; ++line) {
+      const std::string label = pick(labels);
+      std::string text = pick(openers);
+      switch (rng() % 12) {
+        case 0:  // a label line
+          text += label + sjis::kFullWidthColon + "v" + std::to_string(input);
+          break;
+        case 1:  // a label line with a blank inside its label
+          text +=
+              label.substr(0, 2) + pick(openers) + label.substr(2) + sjis::kFullWidthColon + "w";
+          break;
+        case 2:
+          text += "*2 'la' *Title \"t" + std::to_string(line) + "\"";
+          break;
+        case 3:
+          text += "c d e f g a b";
+          break;
+        default:  // the first characters of a label, then other characters
+          text += label.substr(0, 2 * (1 + rng() % 3));
+          for (int k = 1 + static_cast<int>(rng() % 12); k > 0; --k) text += sjis::kKana;
+          if (rng() % 8 == 0) text += sjis::kFullWidthColon + "x";
+          break;
+      }
+      // Mostly prose: a label line or a directive only now and then.
+      if (rng() % 4 != 0 && (text.find('*') != std::string::npos ||
+                             text.find(sjis::kFullWidthColon) != std::string::npos))
+        continue;
+      bytes += text + (rng() % 2 ? "\r\n" : "\n");
+    }
+    const std::string what = "input " + std::to_string(input);
+    expect_same_on_both_paths(bytes, what);
+    expect_same_with_every_vector_kind(bytes, what);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// After a label line that such a search found, the next search may start in the same window
+// and go on into the next one, where another label line may begin right after the window's
+// last line end and blanks: the window must be kept with the carry of those blanks.
+TEST(Differential, LabelLineAfterManyThatBeginLikeOne) {
+  // Twice as many windows of such lines as the search meets before it keeps their starts.
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  const int windows = 2 * LABEL_LIKE_WINDOWS;
+#else
+  const int windows = 16;
+#endif
+  const std::string line = sjis::kComposer + sjis::kKana + sjis::kKana + "\r\n";
+  std::string prose;
+  while (prose.size() < static_cast<std::size_t>(windows) * 64) prose += line;
+  const std::vector<std::string> blanks = {"", " \t", sjis::kFullWidthSpace};
+  for (const std::string& blank : blanks) {
+    for (int padding = 0; padding < 130; ++padding) {
+      const std::string bytes = prose + sjis::kTitle + sjis::kFullWidthColon + "t\r\n" +
+                                std::string(static_cast<std::size_t>(padding), 'x') + "\r\n" +
+                                blank + sjis::kComment + sjis::kFullWidthColon + "c\r\n" +
+                                std::string(100, 'y');
+      const std::string what = "blank " + escaped(blank) + ", padding " + std::to_string(padding);
+      expect_same_on_both_paths(bytes, what);
+      expect_same_with_every_vector_kind(bytes, what);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -353,7 +437,8 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
                                         ';',  0x81, 0x46, 0x40, 0x8B, 0xC8, 0xA0, 'a',  0x7F};
   static const unsigned char kStops[] = {0x0A, 0x1A, '*', '"', '\''};
   for (int round = 0; round < 3000; ++round) {
-    std::vector<unsigned char> buffer(1 + rng() % 700);
+    // Now and then a piece long enough for the search to keep the starts of many windows.
+    std::vector<unsigned char> buffer(1 + rng() % (round % 10 == 0 ? 5000 : 700));
     for (auto& b : buffer)
       b = rng() % 4 ? kInteresting[rng() % sizeof kInteresting] : static_cast<unsigned char>(rng());
     // Now and then the first character of a field's label, or a full-width space, which the
@@ -367,10 +452,13 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
-    for (VectorKind kind : VECTOR_KINDS) {
+    // Each kind of vectors, the search starting out either way it tests line starts.
+    for (int run = 0; run < 2 * static_cast<int>(std::size(VECTOR_KINDS)); ++run) {
+      const VectorKind kind = VECTOR_KINDS[run / 2];
       if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
       stop_cursor_start(cursor, kind, end);
+      if (run % 2 == 1) cursor.label_like = LABEL_LIKE_WINDOWS;
 #else
     {
       StopCursor cursor;
@@ -457,6 +545,32 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
 // Line ends followed by blanks, full-width spaces among them, then a label line or not: each at
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+// The window in which the search meets its last window of line starts to test one by one is
+// searched once: searched again, with the carry that its own line end and blanks give out, it
+// would see a line start at its first byte, here the label line "曲名：" that only goes on a
+// line of other bytes.
+TEST(Differential, WindowWhereTheSearchChangesWays) {
+  std::string bytes;
+  for (int w = 0; w + 1 < LABEL_LIKE_WINDOWS; ++w)
+    bytes += "\n" + sjis::kComposer.substr(0, 2) + std::string(STOP_WINDOW - 3, 'z');
+  std::string last = sjis::kTitle + sjis::kFullWidthColon + "v\n" + sjis::kComposer.substr(0, 2);
+  last += std::string(STOP_WINDOW - 1 - last.size(), 'z') + "\n";
+  bytes += last + "  " + std::string(2 * STOP_WINDOW, 'y');
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = begin + bytes.size();
+  StopSet set;
+  stop_set_start(set, true);
+  stop_set_add(set, BYTE_EOF);
+  const unsigned char* want = find_stop_bytewise(begin, end, set);
+  for (VectorKind kind : VECTOR_KINDS) {
+    if (!vector_kind_runs(kind)) continue;
+    EXPECT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
+        << "vectors " << static_cast<int>(kind);
+  }
+}
+#endif
+
 TEST(Differential, LineOpenersAcrossWindows) {
   const std::string space = sjis::kFullWidthSpace;
   const std::string label_line = sjis::kTitle + sjis::kFullWidthColon + "v\n";
