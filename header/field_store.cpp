@@ -41,9 +41,10 @@ bool valid_index(int index) { return index >= 0 && index < FIELD_COUNT; }
 // strncpy's bound: at most n bytes up to the source's NUL, NUL filling the rest of the n;
 // then the terminating NUL at position n.
 void copy_bounded(char* buffer, const char* source, int n) {
-  int i = 0;
-  while (i < n && source[i] != '\0') ++i;
-  // The copy and the fill in one go each: a caller asks for every field of every file.
+  // The length, the copy and the fill in one go each: a caller asks for every field of every
+  // file.
+  const void* nul = __builtin_memchr(source, '\0', static_cast<size_t>(n));
+  const int i = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - source) : n;
   __builtin_memcpy(buffer, source, static_cast<size_t>(i));
   __builtin_memset(buffer + i, '\0', static_cast<size_t>(n - i) + 1);
 }
@@ -97,7 +98,7 @@ HeaderStore& store_default() { return default_store; }
 void store_set_field(HeaderStore& store, int index, const unsigned char* text, int length,
                      ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
-  for (int i = 0; i < length; ++i) store.text[index][i] = static_cast<char>(text[i]);
+  __builtin_memcpy(store.text[index], text, static_cast<size_t>(length));
   store.text[index][length] = '\0';
   store.mark[index] = mark;
 }

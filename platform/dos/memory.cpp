@@ -1,5 +1,5 @@
-// The four memory routines the compiler may call for copies and fills of arrays and structs;
-// there is no C library to supply them.
+// The memory routines the compiler may call for copies and fills of arrays and structs, and
+// that the header module calls to find a string's end; there is no C library to supply them.
 #include <stddef.h>
 
 extern "C" {
@@ -25,6 +25,13 @@ void* memset(void* to, int value, size_t n) {
   void* d = to;
   asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
   return to;
+}
+
+void* memchr(const void* from, int value, size_t n) {
+  const unsigned char* s = static_cast<const unsigned char*>(from);
+  for (size_t i = 0; i < n; ++i)
+    if (s[i] == static_cast<unsigned char>(value)) return const_cast<unsigned char*>(s + i);
+  return nullptr;
 }
 
 int memcmp(const void* a, const void* b, size_t n) {
