@@ -232,6 +232,23 @@ inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
   return at;
 }
 
+// Where no skip can start because the key scanner waits for a name or collects one that begins
+// a key: the walk from the kept window's bits takes the name, as after a stop, if the window
+// holds `at` and the byte before opens no pair (the walk takes `at` to begin a character).
+// Directives at the starts of lines come here, after their asterisk was fed.
+template <ReadKind KIND>
+inline const unsigned char* frame_name(Frame& f, StopCursor& cursor, const unsigned char* at) {
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  if (frame_keys_alone<KIND>(f) && key_directive_name_pending(f.keys) &&
+      f.tracker.state != SJIS_LEAD && window_holds(cursor.window, at))
+    return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
+#else
+  (void)f;
+  (void)cursor;
+#endif
+  return at;
+}
+
 // The next piece of the stream through the frame: CR removed wherever it stands, Ctrl-Z ends
 // the stream. A skip that reaches the piece's end goes on in the next piece: the scanners'
 // states say what may be passed over, and those are kept. Where a look past a line end meets
@@ -262,6 +279,11 @@ void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const en
           continue;
         }
       } else {
+        const unsigned char* const next = frame_name<KIND>(f, cursor, at);
+        if (next != at) {
+          at = next;
+          continue;
+        }
         at = frame_run<KIND>(f, at, end);
       }
     }
