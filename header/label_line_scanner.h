@@ -79,6 +79,16 @@ inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
   }
 }
 
+// Past the spaces, tabs and full-width spaces after a label's colon (CR among them, which the
+// stream removes), which LINE_GAP passes over, up to the value's first byte.
+inline const unsigned char* label_line_skip_gap(const unsigned char* at, const unsigned char* end) {
+  for (;;) {
+    while (at < end && (*at == BYTE_SPACE || *at == BYTE_TAB || *at == BYTE_CR)) ++at;
+    if (end - at < 2 || !label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL)) return at;
+    at += 2;
+  }
+}
+
 // label_line_may_begin one character at a time, as LINE_LABEL collects the label: looks no
 // further than the line end, so every byte is looked at once for all the line ends.
 inline bool label_line_may_begin_walk(const unsigned char* at, const unsigned char* end) {

@@ -83,20 +83,40 @@ inline bool frame_skip(const Frame& f, StopSet& set) {
   return true;
 }
 
-// A label line's label and colon at once (see label_line_take_label); returns where the frame
-// goes on.
+// After blanks [from, to) that the frame passed over (fillers and full-width spaces; a CR among
+// them is removed from the stream all the same): the last byte and the tracker as feeding them
+// leaves them. A 0x40 among them is a full-width space's trail.
+inline void frame_past_blanks(Frame& f, const unsigned char* from, const unsigned char* to) {
+  const unsigned char* last = to;
+  while (last > from && last[-1] == BYTE_CR) --last;
+  if (last == from) return;
+  f.previous = last[-1];
+  f.tracker.state = last[-1] == FULL_WIDTH_SPACE_TRAIL ? SJIS_TRAIL : SJIS_SINGLE;
+}
+
+// A label line's blanks, label, colon and the blanks after it at once (see
+// label_line_take_label); returns where the frame goes on.
 template <ReadKind KIND>
 inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
                                         const unsigned char* end) {
-  // A label and its colon are double-byte characters only: no key directive state but a quoted
-  // value that takes them changes with them. Their first byte must open a character.
+  // Blanks and the label's characters change no key directive state but a quoted value that
+  // takes them: the scanner passes over blanks and double-byte characters waiting for a name
+  // or in one. The label scanner passes over blanks before and inside a label, and after its
+  // colon. The first byte must open a character.
   if (f.tracker.state == SJIS_LEAD) return at;
   if (RUNS_KEYS<KIND> && key_directive_run(f.keys, 0) == RUN_APPEND) return at;
-  const int taken = label_line_take_label(f.labels, at, end);
-  if (taken == 0) return at;
+  // Blanks are passed over up to the piece's last byte, which the frame feeds: it goes on from
+  // a byte inside the piece.
+  const unsigned char* const label = label_line_skip_blanks(at, end - 1);
+  frame_past_blanks(f, at, label);
+  const int taken = label_line_take_label(f.labels, label, end);
+  if (taken == 0) return label;
   f.tracker.state = SJIS_TRAIL;  // the colon's second byte
-  f.previous = at[taken - 1];
-  return at + taken;
+  f.previous = label[taken - 1];
+  const unsigned char* const gap = label + taken;
+  const unsigned char* const value = label_line_skip_gap(gap, end - 1);
+  frame_past_blanks(f, gap, value);
+  return value;
 }
 
 // After a run that ends at `run`: a CR there is removed from the stream, and the byte after it
