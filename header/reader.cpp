@@ -253,14 +253,15 @@ inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
 }
 
 // Where no skip can start because the key scanner waits for a name or collects one that begins
-// a key: the walk from the kept window's bits takes the name, as after a stop, if the window
-// holds `at` and the byte before opens no pair (the walk takes `at` to begin a character).
-// Directives at the starts of lines come here, after their asterisk was fed.
+// a key: the walk from a window's bits takes the name, as after a stop, if the byte before opens
+// no pair (the walk takes `at` to begin a character). The window is the kept one if it holds
+// `at`, else the one from `at`. Directives at the starts of lines come here, after their
+// asterisk was fed.
 template <ReadKind KIND>
 inline const unsigned char* frame_name(Frame& f, StopCursor& cursor, const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (frame_keys_alone<KIND>(f) && key_directive_name_pending(f.keys) &&
-      f.tracker.state != SJIS_LEAD && window_holds(cursor.window, at))
+      f.tracker.state != SJIS_LEAD && (window_holds(cursor.window, at) || window_begin(cursor, at)))
     return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
 #else
   (void)f;

@@ -926,6 +926,42 @@ inline void window_add_keys(StopCursor& c) {
   c.window.has_keys = true;
 }
 
+// The window from `at` made the kept one, with its classes alone (a later search adds its line
+// bits), for a walk of the key scanner where no search has stopped near.
+__attribute__((flatten)) inline void window_begin_base(StopCursor& c, const unsigned char* at) {
+  window_keep<BaseVectors>(c, at, false, 0, CARRY_NONE);
+}
+
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+VORAHEAD_AVX2 __attribute__((flatten)) inline void window_begin_avx2(StopCursor& c,
+                                                                     const unsigned char* at) {
+  window_keep<Avx2>(c, at, false, 0, CARRY_NONE);
+}
+
+VORAHEAD_AVX512 __attribute__((flatten)) inline void window_begin_avx512(StopCursor& c,
+                                                                         const unsigned char* at) {
+  window_keep<Avx512>(c, at, false, 0, CARRY_NONE);
+}
+#endif
+
+// False, keeping the window as it is, where the piece has no byte after that window (the
+// search's own rule for a window).
+inline bool window_begin(StopCursor& c, const unsigned char* at) {
+  if (c.end - at <= STOP_WINDOW) return false;
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (c.kind == VECTOR_AVX512) {
+    window_begin_avx512(c, at);
+    return true;
+  }
+  if (c.kind == VECTOR_AVX2) {
+    window_begin_avx2(c, at);
+    return true;
+  }
+#endif
+  window_begin_base(c, at);
+  return true;
+}
+
 // The window after the kept one, with every bit the kept one had, for a walk of the key scanner
 // that goes on past the kept window's end: its classes, its key bits, and its line bits if the
 // kept window had them, with their carry. Only where it holds a byte of the given classes,
