@@ -148,10 +148,14 @@ inline LabelMatch label_line_match(const unsigned char* at, const unsigned char*
       match.verdict = COMPARE_YES;
       match.length = labels.length[field] - 2;
     } else {
+      // Tested without a branch on each part: the bytes after a label's first characters in
+      // prose cannot be foreseen.
       const unsigned char* c = at + (parted[field] & ~1);
-      if (label_line_is_filler(c[0]) || label_line_is_pair(c[0], c[1], FULL_WIDTH_SPACE_TRAIL) ||
-          (sjis_is_lead(c[0]) && !sjis_is_trail(c[1])))
-        return {COMPARE_UNSURE, 0, 0};
+      const auto bit = [](bool b) { return static_cast<unsigned>(b); };
+      const unsigned blank = bit(label_line_is_filler(c[0])) |
+                             (bit(c[0] == FULL_WIDTH_LEAD) & bit(c[1] == FULL_WIDTH_SPACE_TRAIL)) |
+                             (bit(sjis_is_lead(c[0])) & bit(!sjis_is_trail(c[1])));
+      if (blank != 0) return {COMPARE_UNSURE, 0, 0};
     }
   }
   if (match.verdict == COMPARE_YES) {
