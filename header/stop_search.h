@@ -730,7 +730,8 @@ inline void window_keep(StopCursor& c, const unsigned char* base, bool lines, Wi
 // searches take the first way until they have met LABEL_LIKE_WINDOWS windows with starts to test.
 constexpr int LABEL_LIKE_WINDOWS = 8;
 // How many windows the second way goes past at most before it tests their starts.
-constexpr int PENDING_WINDOWS = 16;
+constexpr int PENDING_WINDOWS = 32;
+static_assert(PENDING_WINDOWS < STOP_WINDOW, "the waiting windows' bits fill a window's");
 
 // What the second way keeps of the windows it has gone past: the line starts the quick test let
 // through, and the carry out of each, by the window's place from `first`.
@@ -738,7 +739,7 @@ struct PendingWindows {
   const unsigned char* first;
   WindowBits starts[PENDING_WINDOWS];
   LineCarry carry_out[PENDING_WINDOWS];
-  unsigned waiting;  // one bit a window with starts to test
+  WindowBits waiting;  // one bit a window with starts to test
 };
 
 // The whole tests of the waiting windows before place `count`, in order: the first line start
@@ -746,8 +747,9 @@ struct PendingWindows {
 template <class V>
 inline const unsigned char* pending_first_start(StopCursor& c, const PendingWindows& p, int count,
                                                 const unsigned char* from) {
-  for (unsigned waiting = p.waiting & ((1U << count) - 1); waiting != 0; waiting &= waiting - 1) {
-    const int k = __builtin_ctz(waiting);
+  for (WindowBits waiting = p.waiting & ((1ULL << count) - 1); waiting != 0;
+       waiting &= waiting - 1) {
+    const int k = __builtin_ctzll(waiting);
     const unsigned char* const base = p.first + STOP_WINDOW * k;
     const WindowBits starts = line_starts_whole(p.starts[k], base, c.end);
     if (starts == 0) continue;
@@ -810,7 +812,7 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
     const WindowBits quick = line_starts_quick<V::PAIRS>(m, at, carry);
     p.starts[count] = quick;
     p.carry_out[count] = carry;
-    p.waiting |= static_cast<unsigned>(quick != 0) << count;
+    p.waiting |= static_cast<WindowBits>(quick != 0) << count;
     ++count;
     if (stops == 0 && count < PENDING_WINDOWS) continue;
     // The windows before this one first; this one's starts are weighed with its stop bytes.

@@ -272,8 +272,11 @@ TEST(Differential, ManyLinesThatBeginLikeLabels) {
     return from[rng() % from.size()];
   };
   for (int input = 0; input < 300; ++input) {
+    // Half the inputs have no directive, whose asterisks stop the search: long stretches of
+    // windows go by with their starts waiting.
+    const bool directives = input % 2 == 0;
     std::string bytes;
-    const int lines = 20 + static_cast<int>(rng() % 150);
+    const int lines = 20 + static_cast<int>(rng() % (directives ? 150 : 600));
     for (int line = 0; line < lines; ++line) {
       const std::string label = pick(labels);
       std::string text = pick(openers);
@@ -286,7 +289,7 @@ TEST(Differential, ManyLinesThatBeginLikeLabels) {
               label.substr(0, 2) + pick(openers) + label.substr(2) + sjis::kFullWidthColon + "w";
           break;
         case 2:
-          text += "*2 'la' *Title \"t" + std::to_string(line) + "\"";
+          if (directives) text += "*2 'la' *Title \"t" + std::to_string(line) + "\"";
           break;
         case 3:
           text += "c d e f g a b";
