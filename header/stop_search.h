@@ -750,7 +750,7 @@ inline const unsigned char* pending_first_start(StopCursor& c, const PendingWind
   for (WindowBits waiting = p.waiting & ((1ULL << count) - 1); waiting != 0;
        waiting &= waiting - 1) {
     const int k = __builtin_ctzll(waiting);
-    const unsigned char* const base = p.first + STOP_WINDOW * k;
+    const unsigned char* const base = p.first + static_cast<std::ptrdiff_t>(STOP_WINDOW) * k;
     const WindowBits starts = line_starts_whole(p.starts[k], base, c.end);
     if (starts == 0) continue;
     const unsigned char* stop = first_stop(base, 0, starts, from);
