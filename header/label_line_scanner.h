@@ -69,24 +69,29 @@ inline bool label_line_is_pair(unsigned p, unsigned b, unsigned trail) {
 // end first. Where what follows is not known (the piece ends, or a lead byte is followed by a
 // CR or another byte that cannot be a trail) the line counts as one that can.
 
-// Past the fillers and full-width spaces at `at`, up to the line end.
-inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
-                                                   const unsigned char* end) {
+// Past the single bytes for which `blank` holds and the full-width spaces, from `at`.
+template <class Blank>
+inline const unsigned char* label_line_skip(const unsigned char* at, const unsigned char* end,
+                                            Blank blank) {
   for (;;) {
-    while (at < end && *at != BYTE_LF && label_line_is_filler(*at)) ++at;
+    while (at < end && blank(*at)) ++at;
     if (end - at < 2 || !label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL)) return at;
     at += 2;
   }
 }
 
+// Past the fillers and full-width spaces at `at`, up to the line end.
+inline const unsigned char* label_line_skip_blanks(const unsigned char* at,
+                                                   const unsigned char* end) {
+  return label_line_skip(at, end,
+                         [](unsigned b) { return b != BYTE_LF && label_line_is_filler(b); });
+}
+
 // Past the spaces, tabs and full-width spaces after a label's colon (CR among them, which the
 // stream removes), which LINE_GAP passes over, up to the value's first byte.
 inline const unsigned char* label_line_skip_gap(const unsigned char* at, const unsigned char* end) {
-  for (;;) {
-    while (at < end && (*at == BYTE_SPACE || *at == BYTE_TAB || *at == BYTE_CR)) ++at;
-    if (end - at < 2 || !label_line_is_pair(at[0], at[1], FULL_WIDTH_SPACE_TRAIL)) return at;
-    at += 2;
-  }
+  return label_line_skip(
+      at, end, [](unsigned b) { return b == BYTE_SPACE || b == BYTE_TAB || b == BYTE_CR; });
 }
 
 // label_line_may_begin one character at a time, as LINE_LABEL collects the label: looks no

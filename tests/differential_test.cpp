@@ -548,6 +548,27 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
 // Line ends followed by blanks, full-width spaces among them, then a label line or not: each at
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
+// The search with the line rule from the piece's start, with each kind of vectors the machine
+// runs, against the byte-by-byte rule.
+void expect_line_search_matches(const std::string& bytes, const std::string& what) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* end = begin + bytes.size();
+  StopSet set;
+  stop_set_start(set, true);
+  stop_set_add(set, BYTE_EOF);
+  const unsigned char* want = find_stop_bytewise(begin, end, set);
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  for (VectorKind kind : VECTOR_KINDS) {
+    if (!vector_kind_runs(kind)) continue;
+    ASSERT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
+        << what << ", vectors " << static_cast<int>(kind);
+  }
+#else
+  (void)want;
+  (void)what;
+#endif
+}
+
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
 // The window in which the search meets its last window of line starts to test one by one is
 // searched once: searched again, with the carry that its own line end and blanks give out, it
@@ -560,17 +581,7 @@ TEST(Differential, WindowWhereTheSearchChangesWays) {
   std::string last = sjis::kTitle + sjis::kFullWidthColon + "v\n" + sjis::kComposer.substr(0, 2);
   last += std::string(STOP_WINDOW - 1 - last.size(), 'z') + "\n";
   bytes += last + "  " + std::string(2 * STOP_WINDOW, 'y');
-  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-  const unsigned char* end = begin + bytes.size();
-  StopSet set;
-  stop_set_start(set, true);
-  stop_set_add(set, BYTE_EOF);
-  const unsigned char* want = find_stop_bytewise(begin, end, set);
-  for (VectorKind kind : VECTOR_KINDS) {
-    if (!vector_kind_runs(kind)) continue;
-    EXPECT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
-        << "vectors " << static_cast<int>(kind);
-  }
+  expect_line_search_matches(bytes, "the window where the search changes ways");
 }
 #endif
 
@@ -589,21 +600,10 @@ TEST(Differential, LineOpenersAcrossWindows) {
     for (std::size_t place = 0; place < 150; ++place) {
       std::string bytes(place, 'x');
       bytes += openers[o] + std::string(80, 'y');
-      const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
-      const unsigned char* end = begin + bytes.size();
-      StopSet set;
-      stop_set_start(set, true);
-      stop_set_add(set, BYTE_EOF);
-      const unsigned char* want = find_stop_bytewise(begin, end, set);
-#ifdef VORAHEAD_STOP_SEARCH_VECTORS
-      for (VectorKind kind : VECTOR_KINDS) {
-        if (!vector_kind_runs(kind)) continue;
-        ASSERT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
-            << "opener " << o << " at " << place << ", vectors " << static_cast<int>(kind);
-      }
-#endif
-      expect_same_on_both_paths(bytes,
-                                "opener " + std::to_string(o) + " at " + std::to_string(place));
+      const std::string what = "opener " + std::to_string(o) + " at " + std::to_string(place);
+      expect_line_search_matches(bytes, what);
+      if (testing::Test::HasFatalFailure()) return;
+      expect_same_on_both_paths(bytes, what);
       if (testing::Test::HasFatalFailure()) return;
     }
   }
