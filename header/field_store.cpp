@@ -165,6 +165,28 @@ constexpr int shortest_key() {
 }
 static_assert(shortest_key() == KEY_TEXT_MIN, "KEY_TEXT_MIN is not the shortest key's length");
 
+constexpr KeyStartBits key_start_bits() {
+  constexpr KeyBytes KEYS = key_bytes();
+  KeyStartBits t{};
+  for (unsigned c = 0; c < KEY_START_BYTES; ++c) {
+    if (KEYS.at[0][c] != 0) t.bits[c] |= KEY_START_FIRST;
+    if (KEYS.at[1][c] != 0) t.bits[c] |= KEY_START_SECOND;
+  }
+  return t;
+}
+
+// No key has a byte from 0x80, which the table leaves out.
+constexpr bool keys_are_below_0x80() {
+  constexpr KeyBytes KEYS = key_bytes();
+  for (int k = 0; k < KEY_TEXT_MAX; ++k) {
+    for (unsigned c = KEY_START_BYTES; c < 256; ++c) {
+      if (KEYS.at[k][c] != 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(keys_are_below_0x80(), "a key has a byte from 0x80");
+
 // The fields whose label has each byte at each position: two of them give the fields whose
 // label has a character there.
 constexpr LabelBytes label_bytes() {
@@ -264,6 +286,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
 const KeyBytes FIELD_KEY_BYTES = key_bytes();
+const KeyStartBits KEY_START_BITS = key_start_bits();
 const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 
 int field_key_of_length(unsigned rows, int length) {

@@ -24,6 +24,17 @@ inline unsigned field_key_rows(unsigned rows, int k, unsigned c) {
   if (k >= KEY_TEXT_MAX) return 0;
   return rows & FIELD_KEY_BYTES.at[k][c & 0xFF];
 }
+// Of every byte below 0x80, whether it is some key's first character (KEY_START_FIRST) and some
+// key's second (KEY_START_SECOND), letters folded; no key has a byte from 0x80. A name whose
+// first two characters are not both begins no key, so vectors can pass over most names at once.
+constexpr unsigned char KEY_START_FIRST = 1;
+constexpr unsigned char KEY_START_SECOND = 2;
+constexpr int KEY_START_BYTES = 128;
+struct KeyStartBits {
+  unsigned char bits[KEY_START_BYTES];
+};
+extern const KeyStartBits KEY_START_BITS;
+
 // For each byte position of a label and every byte, the fields whose label has that byte there,
 // one bit a field.
 struct LabelBytes {

@@ -140,6 +140,10 @@ struct KeyStretchBits {
   KeyBits double_quotes;
   KeyBits single_quotes;
   KeyBits names;
+  // Set at every name character that is some key's first character, or second, and maybe at
+  // other bytes (see KEY_START_BITS).
+  KeyBits key_firsts;
+  KeyBits key_seconds;
 };
 
 // The bits from k on; none past the width.
@@ -154,21 +158,27 @@ inline int key_bits_first(KeyBits bits, int k) {
   return bits != 0 ? __builtin_ctzll(bits) : KEY_BITS_WIDTH;
 }
 
-// From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
-// character so far was a name character: a set-reset latch, set by names and reset by
-// asterisks, which one addition works out for every byte at once (the carry runs from a name
-// character over the bytes that are neither). `collecting`: a name is being collected before
-// the first bit, which carries in; otherwise bits before any asterisk or name come out 0.
-inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = false) {
-  const KeyBits others = ~(names | stars);
-  const KeyBits x = names | others;
+// A set-reset latch for every byte at once: bit k is 1 where the last bit of `set` or `reset` at
+// or before k is one of `set` (the two never share a bit), and, before any, where `carry`. One
+// addition works it out: the carry runs from a set bit over the bytes that are in neither.
+inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
+  const KeyBits others = ~(set | reset);
+  const KeyBits x = set | others;
   KeyBits part = 0;
   KeyBits sum = 0;
-  const bool carried_names = __builtin_add_overflow(x, names, &part);
-  const bool carried_in = __builtin_add_overflow(part, static_cast<KeyBits>(collecting), &sum);
-  const bool carried = carried_names || carried_in;
+  const bool carried_set = __builtin_add_overflow(x, set, &part);
+  const bool carried_in = __builtin_add_overflow(part, static_cast<KeyBits>(carry), &sum);
+  const bool carried = carried_set || carried_in;
   // The carry out of each bit is the latch there; out of the top one, the addition's own.
-  return ((sum ^ x ^ names) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
+  return ((sum ^ x ^ set) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
+}
+
+// From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
+// character so far was a name character: the latch set by names and reset by asterisks.
+// `collecting`: a name is being collected before the first bit; otherwise bits before any
+// asterisk or name come out 0.
+inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = false) {
+  return key_latch(names, stars, collecting);
 }
 
 // A name's characters (their bits) through the scanner's feed; once the name begins no key it
@@ -265,12 +275,103 @@ inline bool key_directive_walk_stops(const KeyDirectiveScanner& s, StopSet& stop
   return key_directive_skip(s, stops);
 }
 
+// The most rounds key_directive_window takes to find which asterisks stand inside values.
+constexpr int KEY_WINDOW_ROUNDS = 4;
+
+// Whether a directive in the stretch may be for a field: of the first name characters of its
+// directives (`firsts`, the bytes in which to look), one whose next byte that is not in `gaps`
+// is a name character and makes with it the first two characters of some key. A first
+// character with no such byte before the stretch's end begins the name the scanner is
+// collecting at the end, which the feed takes.
+inline bool key_directive_may_be_for_a_field(const unsigned char* bytes, const KeyStretchBits& m,
+                                             KeyBits firsts, KeyBits gaps) {
+  // The carry from each first character runs over the gap after it onto the byte that ends it
+  // (or out of the stretch).
+  const KeyBits sum = (firsts | gaps) + firsts;
+  for (KeyBits seconds = sum & ~(firsts | gaps) & m.names & m.key_seconds; seconds != 0;
+       seconds &= seconds - 1) {
+    const int second = __builtin_ctzll(seconds);
+    const int first = key_bits_last(firsts & ~key_bits_from(second));
+    if (field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, bytes[first]), 1, bytes[second]) != 0)
+      return true;
+  }
+  return false;
+}
+
+// The stretch's bytes [from, end) through the scanner at once, where every directive in it is
+// for no field: true, with the scanner left as the feed would leave it at `end` (but for what
+// nothing reads: a passed-over name's length and rows, a value for no field's text). False,
+// with the scanner as it was, where a directive in it may be for a field, where a name that
+// begins a key goes on from before it, or where a value for a field (a full one) goes on, whose
+// closing quote stores. The scanner is in one of four parts at every byte: idle, after an
+// asterisk (waiting for a name or in one), or in a value in either quotes. Each part is a latch
+// over the stretch: after an asterisk from an asterisk outside values to the first quote there
+// after a name character, which opens a value; a value to the next quote of its kind. Which
+// asterisks stand outside values depends on the values before them only, so taking every one
+// and then those outside the values found comes to rest in a round or two.
+inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* bytes,
+                                 const KeyStretchBits& m, int from, int end) {
+  if (s.state == DIRECTIVE_NAME && s.key_rows != 0) return false;
+  if (s.state == DIRECTIVE_QUOTED && s.field >= 0) return false;
+  const KeyBits ahead = key_bits_from(from);
+  const KeyBits stars = m.stars & ahead;
+  const KeyBits doubles = m.double_quotes & ahead;
+  const KeyBits singles = m.single_quotes & ahead;
+  const KeyBits names = m.names & ahead;
+  const bool after_star = s.state == DIRECTIVE_STAR || s.state == DIRECTIVE_NAME;
+  const bool in_doubles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_DOUBLE_QUOTE;
+  const bool in_singles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_SINGLE_QUOTE;
+  const KeyBits named = key_latch(names, stars, s.state == DIRECTIVE_NAME);
+  const KeyBits armed = (doubles | singles) & named;  // quotes that open a value after a star
+  KeyBits outside = stars;
+  KeyBits waiting = 0;  // after an asterisk
+  KeyBits value_doubles = 0;
+  KeyBits value_singles = 0;
+  for (int round = 0;; ++round) {
+    waiting = key_latch(outside, armed, after_star);
+    const KeyBits opens = armed & (waiting << 1 | static_cast<KeyBits>(after_star));
+    value_doubles = key_latch(opens & doubles, doubles & ~opens, in_doubles);
+    value_singles = key_latch(opens & singles, singles & ~opens, in_singles);
+    const KeyBits next = stars & ~(value_doubles | value_singles);
+    if (next == outside) break;
+    if (round + 1 == KEY_WINDOW_ROUNDS) return false;
+    outside = next;
+  }
+  // A directive's name begins at the first name character after its last asterisk.
+  const KeyBits firsts = names & ~(named << 1 | static_cast<KeyBits>(s.state == DIRECTIVE_NAME)) &
+                         (waiting << 1 | static_cast<KeyBits>(after_star)) & m.key_firsts;
+  if (firsts != 0 &&
+      key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
+    return false;
+  const int last = end - 1;
+  if (((value_doubles | value_singles) >> last & 1) != 0) {
+    s.state = DIRECTIVE_QUOTED;
+    s.quote = (value_doubles >> last & 1) != 0 ? BYTE_DOUBLE_QUOTE : BYTE_SINGLE_QUOTE;
+    s.field = -1;
+    value_empty(s.value);
+  } else if ((waiting >> last & 1) != 0) {
+    // The name after the last asterisk, through the feed, as far as it begins a key.
+    const KeyBits before_end = ~key_bits_from(end);
+    KeyBits name = names & before_end;
+    if ((outside & before_end) != 0) {
+      s.state = DIRECTIVE_STAR;
+      s.name_length = 0;
+      name &= key_bits_from(key_bits_last(outside & before_end) + 1);
+    }
+    if (s.state == DIRECTIVE_STAR) key_directive_feed_name(s, bytes, name);
+  } else {
+    s.state = DIRECTIVE_IDLE;
+  }
+  return true;
+}
+
 // Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
 // `bytes`) from their bits, after a skip stopped at `from`: through a name or value for no
 // field to its end, then key_directive_walk. Returns where it stopped: `end`, or where the
 // scanner needs every byte from.
 inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
+  if (key_directive_window(s, bytes, m, from, end)) return end;
   int at = from;
   if (key_directive_name_pending(s)) {
     at = key_directive_name_goes_on(s, bytes, m, at, end);

@@ -212,9 +212,12 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
         key_bits_from(from);
     const int end = ends != 0 ? __builtin_ctzll(ends) : STOP_WINDOW;
     const WindowBits within = ~key_bits_from(end);
-    const KeyStretchBits bits = {classes[INDEX_STAR] & within, classes[INDEX_DOUBLE_QUOTE] & within,
+    const KeyStretchBits bits = {classes[INDEX_STAR] & within,
+                                 classes[INDEX_DOUBLE_QUOTE] & within,
                                  classes[INDEX_SINGLE_QUOTE] & within,
-                                 (k.names_low | (k.names_high & ~after_leads)) & within};
+                                 (k.names_low | (k.names_high & ~after_leads)) & within,
+                                 k.key_firsts,
+                                 k.key_seconds};
     const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
     if (stop == from) return w.base + stop;
     // The tracker on the last byte fed or passed over, from whether the byte before opened a

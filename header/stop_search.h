@@ -171,6 +171,11 @@ struct KeyWindowBits {
   WindowBits names_high;  // the letters and "_": name characters unless they are a trail
   WindowBits leads;       // the bytes of the lead ranges, whether they open a pair or not
   WindowBits crs;
+  // Set at every byte that is some key's first character (firsts) or second (seconds), letters
+  // folded, as KEY_START_BITS, and maybe at other bytes: where the vectors do not make them, all
+  // ones.
+  WindowBits key_firsts;
+  WindowBits key_seconds;
 };
 
 // The bytes of each of those sets, one by one, for the tests.
@@ -247,7 +252,9 @@ struct Sse2 {
             mask(equal(bytes, '_')) | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
-            mask(equal(bytes, BYTE_CR))};
+            mask(equal(bytes, BYTE_CR)),
+            ~0ULL,
+            ~0ULL};
   }
 };
 #endif
@@ -325,7 +332,7 @@ struct Neon {
                           in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST));
       crs[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_CR));
     }
-    return {mask(low), mask(high), mask(leads), mask(crs)};
+    return {mask(low), mask(high), mask(leads), mask(crs), ~0ULL, ~0ULL};
   }
 };
 #endif
@@ -395,7 +402,9 @@ struct Avx2 {
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
-            equal(bytes, BYTE_CR)};
+            equal(bytes, BYTE_CR),
+            ~0ULL,
+            ~0ULL};
   }
 };
 
@@ -519,12 +528,18 @@ struct Avx512 {
   VORAHEAD_AVX512 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
     const Vector folded = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));  // capitals onto small
+    // The key start table by a byte's low seven bits: a byte from 0x80 gets another's entry,
+    // which the "maybe" of these bits allows.
+    const Vector starts = _mm512_permutex2var_epi8(load(KEY_START_BITS.bits), bytes,
+                                                   load(KEY_START_BITS.bits + LANES));
     return {equal(bytes, '-') | in_range(bytes, '0', '9'),
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 _mm512_cmpge_epu8_mask(bytes,
                                        _mm512_set1_epi8(static_cast<char>(SJIS_LEAD_HIGH_FIRST))),
-            equal(bytes, BYTE_CR)};
+            equal(bytes, BYTE_CR),
+            _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_FIRST)),
+            _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_SECOND))};
   }
 };
 #endif
@@ -564,7 +579,7 @@ inline void window_classes(const unsigned char* base, WindowBits* bits) {
 // The key scanner's bits of one window.
 template <class V>
 inline KeyWindowBits window_key_bits(const unsigned char* base) {
-  KeyWindowBits bits = {0, 0, 0, 0};
+  KeyWindowBits bits = {0, 0, 0, 0, 0, 0};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const KeyWindowBits lane = V::lane_key_bits(base + V::LANES * k);
     const int shift = V::LANES * k % STOP_WINDOW;
@@ -572,6 +587,8 @@ inline KeyWindowBits window_key_bits(const unsigned char* base) {
     bits.names_high |= lane.names_high << shift;
     bits.leads |= lane.leads << shift;
     bits.crs |= lane.crs << shift;
+    bits.key_firsts |= lane.key_firsts << shift;
+    bits.key_seconds |= lane.key_seconds << shift;
   }
   return bits;
 }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "header/key_directive_scanner.h"
 #include "header/stop_search.h"
 #include "platform/file.h"
 #include "tests/test_files.h"
@@ -384,7 +386,7 @@ TEST(Differential, WindowKeyBitsMatchTheBytes) {
     for (int round = 0; round < 256; ++round) {
       unsigned char window[STOP_WINDOW];
       for (int i = 0; i < STOP_WINDOW; ++i) window[i] = static_cast<unsigned char>(round + 37 * i);
-      KeyWindowBits want = {0, 0, 0, 0};
+      KeyWindowBits want = {0, 0, 0, 0, 0, 0};
       for (int i = 0; i < STOP_WINDOW; ++i) {
         const WindowBits bit = 1ULL << i;
         if (key_name_low(window[i])) want.names_low |= bit;
@@ -399,6 +401,17 @@ TEST(Differential, WindowKeyBitsMatchTheBytes) {
       ASSERT_EQ(got.names_high, want.names_high) << where;
       ASSERT_EQ(got.leads, want.leads) << where;
       ASSERT_EQ(got.crs, want.crs) << where;
+      // The key start bits may be set anywhere, but must be at every key's first and second
+      // characters.
+      for (int i = 0; i < STOP_WINDOW; ++i) {
+        const unsigned starts = window[i] < KEY_START_BYTES ? KEY_START_BITS.bits[window[i]] : 0;
+        if ((starts & KEY_START_FIRST) != 0) {
+          ASSERT_TRUE(got.key_firsts >> i & 1) << where;
+        }
+        if ((starts & KEY_START_SECOND) != 0) {
+          ASSERT_TRUE(got.key_seconds >> i & 1) << where;
+        }
+      }
     }
   }
 }
@@ -425,6 +438,112 @@ TEST(Differential, WindowLeadBytesFollowTheTracker) {
   }
 }
 #endif
+
+// The key scanner across a stretch at once, against its feed a byte at a time: random stretches
+// of asterisks, quotes, keys and other names, blanks and double-byte characters (some with a
+// letter for a trail), from each state the scanner can be in, with the key start bits exact or
+// all ones. Where it takes the stretch, it must leave what the feed leaves and store nothing the
+// feed would store; it may only decline where a directive may be for a field or where a name
+// that begins a key or a value for a field goes on from before.
+TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
+  std::mt19937 rng(65);
+  const std::vector<std::string> kTokens = {"*",
+                                            "*",
+                                            "*",
+                                            "\"",
+                                            "'",
+                                            "'",
+                                            "Title",
+                                            "tItLe",
+                                            "E-Mail",
+                                            "e+-Mail",
+                                            "Ti",
+                                            "v-8",
+                                            "v+4",
+                                            "t+2",
+                                            "2",
+                                            "la",
+                                            "o3",
+                                            "d-",
+                                            "c",
+                                            " ",
+                                            " ",
+                                            "-",
+                                            "\x82\xA0",
+                                            "\x82\x41",
+                                            "\x82\x41rtist",
+                                            "\x81\x81\x41",
+                                            "\xFD"};
+  // Each state the scanner may begin in, and how it gets there from idle.
+  const std::vector<std::string> kStarts = {"",    "*",    "*2",      "*Ti",
+                                            "*2'", "*2\"", "*Title'", "*Genre\""};
+  int taken[8] = {};
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    while (text.size() < KEY_BITS_WIDTH) text += kTokens[rng() % kTokens.size()];
+    text.resize(KEY_BITS_WIDTH);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const int from = static_cast<int>(rng() % KEY_BITS_WIDTH);
+    const int end = from + 1 + static_cast<int>(rng() % (KEY_BITS_WIDTH - from));
+    const bool exact_starts = rng() % 2 == 0;
+    // The bits, with a pair opened by no byte before `from`.
+    KeyStretchBits m = {0, 0, 0, 0, exact_starts ? 0 : ~0ULL, exact_starts ? 0 : ~0ULL};
+    DoubleByteTracker tracker;
+    tracker_start(tracker);
+    SjisState states[KEY_BITS_WIDTH];
+    for (int i = from; i < end; ++i) {
+      const KeyBits bit = 1ULL << i;
+      states[i] = tracker_update(tracker, bytes[i]);
+      if (bytes[i] == BYTE_STAR) m.stars |= bit;
+      if (bytes[i] == BYTE_DOUBLE_QUOTE) m.double_quotes |= bit;
+      if (bytes[i] == BYTE_SINGLE_QUOTE) m.single_quotes |= bit;
+      if (states[i] == SJIS_SINGLE && key_directive_is_name_char(bytes[i])) m.names |= bit;
+      const unsigned starts = bytes[i] < KEY_START_BYTES ? KEY_START_BITS.bits[bytes[i]] : 0;
+      if ((starts & KEY_START_FIRST) != 0) m.key_firsts |= bit;
+      if ((starts & KEY_START_SECOND) != 0) m.key_seconds |= bit;
+    }
+    const std::size_t start = rng() % kStarts.size();
+    HeaderStore fed_store{};
+    HeaderStore taken_store{};
+    KeyDirectiveScanner fed;
+    KeyDirectiveScanner window;
+    key_directive_start(fed, fed_store);
+    key_directive_start(window, taken_store);
+    for (char c : kStarts[start]) {
+      key_directive_feed(fed, static_cast<unsigned char>(c), SJIS_SINGLE);
+      key_directive_feed(window, static_cast<unsigned char>(c), SJIS_SINGLE);
+    }
+    const bool pending = (fed.state == DIRECTIVE_NAME && fed.key_rows != 0) ||
+                         (fed.state == DIRECTIVE_QUOTED && fed.field >= 0);
+    for (int i = from; i < end; ++i) key_directive_feed(fed, bytes[i], states[i]);
+    const std::string where = "round " + std::to_string(round) + ", start \"" + kStarts[start] +
+                              "\", bytes [" + std::to_string(from) + ", " + std::to_string(end) +
+                              ") of \"" + escaped(text) + "\"";
+    if (!key_directive_window(window, bytes, m, from, end)) {
+      // Declining is right only where the feed stored, could have, or went on from before.
+      continue;
+    }
+    ASSERT_FALSE(pending) << where;
+    ++taken[start];
+    ASSERT_EQ(window.state, fed.state) << where;
+    if (fed.state == DIRECTIVE_QUOTED) {
+      ASSERT_EQ(window.quote, fed.quote) << where;
+      ASSERT_EQ(window.field, fed.field) << where;
+    }
+    if (fed.state == DIRECTIVE_NAME) {
+      ASSERT_EQ(window.key_rows, fed.key_rows) << where;
+      if (fed.key_rows != 0) {
+        ASSERT_EQ(window.name_length, fed.name_length) << where;
+      }
+    }
+    ASSERT_EQ(std::memcmp(&taken_store, &fed_store, sizeof fed_store), 0) << where;
+  }
+  // The starts it can take, it takes in most rounds.
+  for (std::size_t start = 0; start < kStarts.size(); ++start) {
+    const bool can = start != 3 && start != 6 && start != 7;
+    EXPECT_EQ(taken[start] > 1000, can) << "start \"" << kStarts[start] << "\": " << taken[start];
+  }
+}
 
 // The reader searches one piece many times, each search from where the last stopped or later,
 // with the stop set of the scanners' states then; the cursor keeps the window it stopped in.
