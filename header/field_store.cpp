@@ -168,12 +168,44 @@ static_assert(shortest_key() == KEY_TEXT_MIN, "KEY_TEXT_MIN is not the shortest 
 constexpr KeyStartBits key_start_bits() {
   constexpr KeyBytes KEYS = key_bytes();
   KeyStartBits t{};
+  // The second characters in turn, a bit each; their letters folded, so one bit for both cases.
+  unsigned char group[KEY_START_BYTES] = {};
+  int groups = 0;
+  for (unsigned c = 0; c < KEY_START_BYTES; ++c) {
+    if (KEYS.at[1][c] == 0) continue;
+    const unsigned folded = fold_ascii(c);
+    if (folded != c) {
+      group[c] = group[folded];
+    } else {
+      group[c] = static_cast<unsigned char>(1U << groups++);
+    }
+  }
   for (unsigned c = 0; c < KEY_START_BYTES; ++c) {
     if (KEYS.at[0][c] != 0) t.bits[c] |= KEY_START_FIRST;
     if (KEYS.at[1][c] != 0) t.bits[c] |= KEY_START_SECOND;
+    t.pair_seconds[c] = group[c];
+    for (unsigned b = 0; b < KEY_START_BYTES; ++b) {
+      if ((KEYS.at[0][c] & KEYS.at[1][b]) != 0) t.pair_firsts[c] |= group[b];
+    }
   }
   return t;
 }
+constexpr KeyStartBits KEY_STARTS = key_start_bits();
+
+// The pair bits say what the key table says: a small letter takes its capital's bit, and eight
+// bits number every second character.
+constexpr bool key_start_pairs_are_right() {
+  constexpr KeyBytes KEYS = key_bytes();
+  for (unsigned p = 0; p < KEY_START_BYTES; ++p) {
+    for (unsigned c = 0; c < KEY_START_BYTES; ++c) {
+      const bool pair = (KEYS.at[0][p] & KEYS.at[1][c]) != 0;
+      if (((KEY_STARTS.pair_firsts[p] & KEY_STARTS.pair_seconds[c]) != 0) != pair) return false;
+      if ((KEYS.at[1][c] != 0) != (KEY_STARTS.pair_seconds[c] != 0)) return false;
+    }
+  }
+  return true;
+}
+static_assert(key_start_pairs_are_right(), "the key pair bits do not say what the key table says");
 
 // No key has a byte from 0x80, which the table leaves out.
 constexpr bool keys_are_below_0x80() {
@@ -286,7 +318,7 @@ static_assert(line_pair_bits_are_right(), "the line pair table does not say what
 const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
 const KeyBytes FIELD_KEY_BYTES = key_bytes();
-const KeyStartBits KEY_START_BITS = key_start_bits();
+const KeyStartBits KEY_START_BITS = KEY_STARTS;
 const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 
 int field_key_of_length(unsigned rows, int length) {

@@ -27,11 +27,17 @@ inline unsigned field_key_rows(unsigned rows, int k, unsigned c) {
 // Of every byte below 0x80, whether it is some key's first character (KEY_START_FIRST) and some
 // key's second (KEY_START_SECOND), letters folded; no key has a byte from 0x80. A name whose
 // first two characters are not both begins no key, so vectors can pass over most names at once.
+// And for a pair of bytes, whether they are some key's first two characters: a bit for each
+// character that is some key's second, which pair_seconds[] sets at that character and
+// pair_firsts[] at every character before it in a key; pair_firsts[p] & pair_seconds[c] is not 0
+// exactly where some key begins with p then c.
 constexpr unsigned char KEY_START_FIRST = 1;
 constexpr unsigned char KEY_START_SECOND = 2;
 constexpr int KEY_START_BYTES = 128;
 struct KeyStartBits {
   unsigned char bits[KEY_START_BYTES];
+  unsigned char pair_firsts[KEY_START_BYTES];
+  unsigned char pair_seconds[KEY_START_BYTES];
 };
 extern const KeyStartBits KEY_START_BITS;
 

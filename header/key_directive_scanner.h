@@ -144,6 +144,9 @@ struct KeyStretchBits {
   // other bytes (see KEY_START_BITS).
   KeyBits key_firsts;
   KeyBits key_seconds;
+  // Set at every byte that, with the byte after it, is some key's first two characters, and
+  // maybe at other bytes.
+  KeyBits key_pairs;
 };
 
 // The bits from k on; none past the width.
@@ -288,7 +291,10 @@ inline bool key_directive_may_be_for_a_field(const unsigned char* bytes, const K
   // The carry from each first character runs over the gap after it onto the byte that ends it
   // (or out of the stretch).
   const KeyBits sum = (firsts | gaps) + firsts;
-  for (KeyBits seconds = sum & ~(firsts | gaps) & m.names & m.key_seconds; seconds != 0;
+  // Right after its first character, a second one is looked at only where the pair's bits say
+  // they may begin a key.
+  const KeyBits pairs = m.key_pairs << 1 | ~(firsts << 1);
+  for (KeyBits seconds = sum & ~(firsts | gaps) & m.names & m.key_seconds & pairs; seconds != 0;
        seconds &= seconds - 1) {
     const int second = __builtin_ctzll(seconds);
     const int first = key_bits_last(firsts & ~key_bits_from(second));

@@ -217,7 +217,8 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                  classes[INDEX_SINGLE_QUOTE] & within,
                                  (k.names_low | (k.names_high & ~after_leads)) & within,
                                  k.key_firsts,
-                                 k.key_seconds};
+                                 k.key_seconds,
+                                 k.key_pairs};
     const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
     if (stop == from) return w.base + stop;
     // The tracker on the last byte fed or passed over, from whether the byte before opened a

@@ -176,6 +176,9 @@ struct KeyWindowBits {
   // ones.
   WindowBits key_firsts;
   WindowBits key_seconds;
+  // Set at every byte that, with the byte after it, is some key's first two characters, and
+  // maybe at other bytes; all ones where the vectors do not make them.
+  WindowBits key_pairs;
 };
 
 // The bytes of each of those sets, one by one, for the tests.
@@ -253,6 +256,7 @@ struct Sse2 {
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
             mask(equal(bytes, BYTE_CR)),
+            ~0ULL,
             ~0ULL,
             ~0ULL};
   }
@@ -332,7 +336,7 @@ struct Neon {
                           in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST));
       crs[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_CR));
     }
-    return {mask(low), mask(high), mask(leads), mask(crs), ~0ULL, ~0ULL};
+    return {mask(low), mask(high), mask(leads), mask(crs), ~0ULL, ~0ULL, ~0ULL};
   }
 };
 #endif
@@ -403,6 +407,7 @@ struct Avx2 {
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
             equal(bytes, BYTE_CR),
+            ~0ULL,
             ~0ULL,
             ~0ULL};
   }
@@ -532,6 +537,11 @@ struct Avx512 {
     // which the "maybe" of these bits allows.
     const Vector starts = _mm512_permutex2var_epi8(load(KEY_START_BITS.bits), bytes,
                                                    load(KEY_START_BITS.bits + LANES));
+    // The window is walked only with a byte after it, so at + 1 may be loaded whole.
+    const Vector pair_firsts = _mm512_permutex2var_epi8(load(KEY_START_BITS.pair_firsts), bytes,
+                                                        load(KEY_START_BITS.pair_firsts + LANES));
+    const Vector pair_seconds = _mm512_permutex2var_epi8(
+        load(KEY_START_BITS.pair_seconds), load(at + 1), load(KEY_START_BITS.pair_seconds + LANES));
     return {equal(bytes, '-') | in_range(bytes, '0', '9'),
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
@@ -539,7 +549,8 @@ struct Avx512 {
                                        _mm512_set1_epi8(static_cast<char>(SJIS_LEAD_HIGH_FIRST))),
             equal(bytes, BYTE_CR),
             _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_FIRST)),
-            _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_SECOND))};
+            _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_SECOND)),
+            _mm512_test_epi8_mask(pair_firsts, pair_seconds)};
   }
 };
 #endif
@@ -579,7 +590,7 @@ inline void window_classes(const unsigned char* base, WindowBits* bits) {
 // The key scanner's bits of one window.
 template <class V>
 inline KeyWindowBits window_key_bits(const unsigned char* base) {
-  KeyWindowBits bits = {0, 0, 0, 0, 0, 0};
+  KeyWindowBits bits = {0, 0, 0, 0, 0, 0, 0};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const KeyWindowBits lane = V::lane_key_bits(base + V::LANES * k);
     const int shift = V::LANES * k % STOP_WINDOW;
@@ -589,6 +600,7 @@ inline KeyWindowBits window_key_bits(const unsigned char* base) {
     bits.crs |= lane.crs << shift;
     bits.key_firsts |= lane.key_firsts << shift;
     bits.key_seconds |= lane.key_seconds << shift;
+    bits.key_pairs |= lane.key_pairs << shift;
   }
   return bits;
 }

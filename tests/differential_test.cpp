@@ -384,9 +384,10 @@ TEST(Differential, WindowKeyBitsMatchTheBytes) {
   for (VectorKind kind : VECTOR_KINDS) {
     if (!vector_kind_runs(kind)) continue;
     for (int round = 0; round < 256; ++round) {
-      unsigned char window[STOP_WINDOW];
-      for (int i = 0; i < STOP_WINDOW; ++i) window[i] = static_cast<unsigned char>(round + 37 * i);
-      KeyWindowBits want = {0, 0, 0, 0, 0, 0};
+      // A window is walked with a byte after it.
+      unsigned char window[STOP_WINDOW + 1];
+      for (int i = 0; i <= STOP_WINDOW; ++i) window[i] = static_cast<unsigned char>(round + 37 * i);
+      KeyWindowBits want = {0, 0, 0, 0, 0, 0, 0};
       for (int i = 0; i < STOP_WINDOW; ++i) {
         const WindowBits bit = 1ULL << i;
         if (key_name_low(window[i])) want.names_low |= bit;
@@ -410,6 +411,12 @@ TEST(Differential, WindowKeyBitsMatchTheBytes) {
         }
         if ((starts & KEY_START_SECOND) != 0) {
           ASSERT_TRUE(got.key_seconds >> i & 1) << where;
+        }
+        const unsigned first = window[i];
+        const unsigned second = window[i + 1];
+        if (first < KEY_START_BYTES && second < KEY_START_BYTES &&
+            field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, first), 1, second) != 0) {
+          ASSERT_TRUE(got.key_pairs >> i & 1) << where;
         }
       }
     }
@@ -487,7 +494,8 @@ TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
     const int end = from + 1 + static_cast<int>(rng() % (KEY_BITS_WIDTH - from));
     const bool exact_starts = rng() % 2 == 0;
     // The bits, with a pair opened by no byte before `from`.
-    KeyStretchBits m = {0, 0, 0, 0, exact_starts ? 0 : ~0ULL, exact_starts ? 0 : ~0ULL};
+    const KeyBits unknown = exact_starts ? 0 : ~0ULL;
+    KeyStretchBits m = {0, 0, 0, 0, unknown, unknown, unknown};
     DoubleByteTracker tracker;
     tracker_start(tracker);
     SjisState states[KEY_BITS_WIDTH];
@@ -501,6 +509,9 @@ TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
       const unsigned starts = bytes[i] < KEY_START_BYTES ? KEY_START_BITS.bits[bytes[i]] : 0;
       if ((starts & KEY_START_FIRST) != 0) m.key_firsts |= bit;
       if ((starts & KEY_START_SECOND) != 0) m.key_seconds |= bit;
+      if (i + 1 < KEY_BITS_WIDTH && bytes[i] < KEY_START_BYTES && bytes[i + 1] < KEY_START_BYTES &&
+          (KEY_START_BITS.pair_firsts[bytes[i]] & KEY_START_BITS.pair_seconds[bytes[i + 1]]) != 0)
+        m.key_pairs |= bit;
     }
     const std::size_t start = rng() % kStarts.size();
     HeaderStore fed_store{};
