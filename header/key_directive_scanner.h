@@ -161,19 +161,31 @@ inline int key_bits_first(KeyBits bits, int k) {
   return bits != 0 ? __builtin_ctzll(bits) : KEY_BITS_WIDTH;
 }
 
-// A set-reset latch for every byte at once: bit k is 1 where the last bit of `set` or `reset` at
-// or before k is one of `set` (the two never share a bit), and, before any, where `carry`. One
-// addition works it out: the carry runs from a set bit over the bytes that are in neither.
-inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
-  const KeyBits others = ~(set | reset);
-  const KeyBits x = set | others;
+// A set-reset latch for every byte at once, as it stands before each byte: bit k is 1 where the
+// last bit of `set` or `reset` before k is one of `set` (the two never share a bit), and, before
+// any, where `carry`; `after_top` gets it after the top bit. One addition works it out: the carry
+// runs from a set bit over the bytes that are in neither, and the carry into each bit is the
+// latch there.
+inline KeyBits key_latch_before(KeyBits set, KeyBits reset, bool carry, bool& after_top) {
+  const KeyBits x = ~reset;  // the set bits and the others
   KeyBits part = 0;
   KeyBits sum = 0;
   const bool carried_set = __builtin_add_overflow(x, set, &part);
   const bool carried_in = __builtin_add_overflow(part, static_cast<KeyBits>(carry), &sum);
-  const bool carried = carried_set || carried_in;
-  // The carry out of each bit is the latch there; out of the top one, the addition's own.
-  return ((sum ^ x ^ set) >> 1) | static_cast<KeyBits>(carried) << (KEY_BITS_WIDTH - 1);
+  after_top = carried_set || carried_in;
+  return sum ^ x ^ set;
+}
+
+// The same latch as it stands at (after) each byte.
+inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
+  bool after_top = false;
+  const KeyBits before = key_latch_before(set, reset, carry, after_top);
+  return before >> 1 | static_cast<KeyBits>(after_top) << (KEY_BITS_WIDTH - 1);
+}
+
+// A latch after a stretch's last byte, end - 1, from its bits before each byte.
+inline bool key_latch_at_end(KeyBits before, bool after_top, int end) {
+  return end < KEY_BITS_WIDTH ? (before >> end & 1) != 0 : after_top;
 }
 
 // From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
@@ -192,6 +204,23 @@ inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char*
     key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
     if (s.key_rows == 0) break;
   }
+}
+
+// A name's characters (their bits, at least one) through the scanner waiting for a name, as
+// key_directive_feed_name takes them; most names have lost every key by their second character,
+// which two lookups tell.
+inline void key_directive_take_name(KeyDirectiveScanner& s, const unsigned char* bytes,
+                                    KeyBits name) {
+  const KeyBits rest = name & (name - 1);
+  unsigned rows = field_key_rows(FIELD_ALL_ROWS, 0, bytes[__builtin_ctzll(name)]);
+  if (rest != 0) rows = field_key_rows(rows, 1, bytes[__builtin_ctzll(rest)]);
+  if (rows != 0) {
+    key_directive_feed_name(s, bytes, name);
+    return;
+  }
+  s.state = DIRECTIVE_NAME;
+  s.key_rows = 0;
+  s.name_length = rest != 0 ? 2 : 1;
 }
 
 // Whether the scanner waits for a name's first character or is collecting one that begins a
@@ -327,36 +356,39 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   const bool after_star = s.state == DIRECTIVE_STAR || s.state == DIRECTIVE_NAME;
   const bool in_doubles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_DOUBLE_QUOTE;
   const bool in_singles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_SINGLE_QUOTE;
-  const KeyBits named = key_latch(names, stars, s.state == DIRECTIVE_NAME);
+  // Every latch as it stands before each byte.
+  bool named_after_top = false;
+  const KeyBits named = key_latch_before(names, stars, s.state == DIRECTIVE_NAME, named_after_top);
   const KeyBits armed = (doubles | singles) & named;  // quotes that open a value after a star
   KeyBits outside = stars;
   KeyBits waiting = 0;  // after an asterisk
   KeyBits value_doubles = 0;
   KeyBits value_singles = 0;
+  bool waiting_at_top = false;
+  bool doubles_at_top = false;
+  bool singles_at_top = false;
   for (int round = 0;; ++round) {
-    waiting = key_latch(outside, armed, after_star);
-    const KeyBits opens = armed & (waiting << 1 | static_cast<KeyBits>(after_star));
-    value_doubles = key_latch(opens & doubles, doubles & ~opens, in_doubles);
-    value_singles = key_latch(opens & singles, singles & ~opens, in_singles);
+    waiting = key_latch_before(outside, armed, after_star, waiting_at_top);
+    const KeyBits opens = armed & waiting;
+    value_doubles = key_latch_before(opens & doubles, doubles & ~opens, in_doubles, doubles_at_top);
+    value_singles = key_latch_before(opens & singles, singles & ~opens, in_singles, singles_at_top);
     const KeyBits next = stars & ~(value_doubles | value_singles);
     if (next == outside) break;
     if (round + 1 == KEY_WINDOW_ROUNDS) return false;
     outside = next;
   }
   // A directive's name begins at the first name character after its last asterisk.
-  const KeyBits firsts = names & ~(named << 1 | static_cast<KeyBits>(s.state == DIRECTIVE_NAME)) &
-                         (waiting << 1 | static_cast<KeyBits>(after_star)) & m.key_firsts;
+  const KeyBits firsts = names & ~named & waiting & m.key_firsts;
   if (firsts != 0 &&
       key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
     return false;
-  const int last = end - 1;
-  if (((value_doubles | value_singles) >> last & 1) != 0) {
+  if (key_latch_at_end(value_doubles | value_singles, doubles_at_top || singles_at_top, end)) {
     s.state = DIRECTIVE_QUOTED;
-    s.quote = (value_doubles >> last & 1) != 0 ? BYTE_DOUBLE_QUOTE : BYTE_SINGLE_QUOTE;
+    s.quote = key_latch_at_end(value_doubles, doubles_at_top, end) ? BYTE_DOUBLE_QUOTE
+                                                                   : BYTE_SINGLE_QUOTE;
     s.field = -1;
     value_empty(s.value);
-  } else if ((waiting >> last & 1) != 0) {
-    // The name after the last asterisk, through the feed, as far as it begins a key.
+  } else if (key_latch_at_end(waiting, waiting_at_top, end)) {
     const KeyBits before_end = ~key_bits_from(end);
     KeyBits name = names & before_end;
     if ((outside & before_end) != 0) {
@@ -364,7 +396,7 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
       s.name_length = 0;
       name &= key_bits_from(key_bits_last(outside & before_end) + 1);
     }
-    if (s.state == DIRECTIVE_STAR) key_directive_feed_name(s, bytes, name);
+    if (s.state == DIRECTIVE_STAR && name != 0) key_directive_take_name(s, bytes, name);
   } else {
     s.state = DIRECTIVE_IDLE;
   }
