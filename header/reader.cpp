@@ -194,13 +194,33 @@ inline WindowBits frame_window_line_ends(const StopWindow& w) {
 // so which letters are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a
 // lead byte (the lead pairs with the byte after the CR) and, where labels are read, the line end
 // at which a label line may start. Returns where the frame goes on, `at` if it fed nothing.
+// What the walk knows of the lead bytes of a window it went through from `from`: enough to set the
+// tracker on any byte of it.
+struct WalkedLeads {
+  WindowBits leads;        // the bytes that open a pair, from `from` on
+  WindowBits lead_before;  // 1 where the byte before the window's first opens a pair
+  int from;
+};
+
+// The tracker and the last byte on the byte before `stop` of the window at `base`, from whether
+// the byte before that opened a pair; set only where the walk leaves, not in every window.
+inline void frame_after_walk(Frame& f, const WalkedLeads& walked, const unsigned char* base,
+                             int stop) {
+  const bool after_lead =
+      stop - 2 >= walked.from ? (walked.leads >> (stop - 2) & 1) != 0 : walked.lead_before != 0;
+  f.tracker.state = after_lead ? SJIS_LEAD : SJIS_SINGLE;
+  tracker_update(f.tracker, base[stop - 1]);
+  f.previous = base[stop - 1];
+}
+
 template <bool LINES>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
   StopWindow& w = cursor.window;
   if (!w.has_keys) window_add_keys(cursor);
   int from = static_cast<int>(at - w.base);
-  WindowBits lead_before = 0;  // 1 where the byte before the window's first opens a pair
+  WindowBits lead_before = 0;       // 1 where the byte before the window's first opens a pair
+  WalkedLeads walked = {0, 0, -1};  // the window before, once the walk went through one
   for (;;) {
     const KeyWindowBits& k = w.keys;
     // A byte after a lead opens no pair, and a letter there is its trail.
@@ -220,21 +240,21 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                  k.key_seconds,
                                  k.key_pairs};
     const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
-    if (stop == from) return w.base + stop;
-    // The tracker on the last byte fed or passed over, from whether the byte before opened a
-    // pair.
-    const bool after_lead = stop - 2 >= from ? (leads >> (stop - 2) & 1) != 0 : lead_before != 0;
-    f.tracker.state = after_lead ? SJIS_LEAD : SJIS_SINGLE;
-    tracker_update(f.tracker, w.base[stop - 1]);
-    f.previous = w.base[stop - 1];
+    if (stop == from) {
+      // Nothing fed in this window: the tracker is left on the end of the one before, if any.
+      if (walked.from >= 0) frame_after_walk(f, walked, w.base - STOP_WINDOW, STOP_WINDOW);
+      return w.base + stop;
+    }
+    walked = {leads, lead_before, from};
     // On into the next window while the scanner passes over bytes and that window has some it
     // stops at.
-    const unsigned char* const next = w.base + stop;
     StopSet set;
     stop_set_start(set, false);
     if (stop < STOP_WINDOW || !key_directive_walk_stops(f.keys, set) ||
-        !window_next(cursor, static_cast<unsigned char>(set.bits)))
-      return next;
+        !window_next(cursor, static_cast<unsigned char>(set.bits))) {
+      frame_after_walk(f, walked, w.base, stop);
+      return w.base + stop;
+    }
     lead_before = leads >> (STOP_WINDOW - 1);
     from = 0;
   }
