@@ -186,14 +186,6 @@ inline WindowBits frame_window_line_ends(const StopWindow& w) {
   return ends;
 }
 
-// While frame_keys_alone, from `at` in the kept window, where a character begins: a stop byte
-// after a skip (below 0x40, no lead's trail), or see frame_name. Feeds the key scanner from the
-// bits of that window, with no new search (see key_directive_stretch), and of the windows after it
-// while the scanner can pass over bytes. Directives may be thick enough to stop every few bytes,
-// and most are for no field. The windows' bits say which of the bytes from `at` on open a pair,
-// so which letters are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a
-// lead byte (the lead pairs with the byte after the CR) and, where labels are read, the line end
-// at which a label line may start. Returns where the frame goes on, `at` if it fed nothing.
 // What the walk knows of the lead bytes of a window it went through from `from`: enough to set the
 // tracker on any byte of it.
 struct WalkedLeads {
@@ -213,6 +205,14 @@ inline void frame_after_walk(Frame& f, const WalkedLeads& walked, const unsigned
   f.previous = base[stop - 1];
 }
 
+// While frame_keys_alone, from `at` in the kept window, where a character begins: a stop byte
+// after a skip (below 0x40, no lead's trail), or see frame_name. Feeds the key scanner from the
+// bits of that window, with no new search (see key_directive_stretch), and of the windows after it
+// while the scanner can pass over bytes. Directives may be thick enough to stop every few bytes,
+// and most are for no field. The windows' bits say which of the bytes from `at` on open a pair,
+// so which letters are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a
+// lead byte (the lead pairs with the byte after the CR) and, where labels are read, the line end
+// at which a label line may start. Returns where the frame goes on, `at` if it fed nothing.
 template <bool LINES>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
