@@ -163,29 +163,21 @@ inline int key_bits_first(KeyBits bits, int k) {
 
 // A set-reset latch for every byte at once, as it stands before each byte: bit k is 1 where the
 // last bit of `set` or `reset` before k is one of `set` (the two never share a bit), and, before
-// any, where `carry`; `after_top` gets it after the top bit. One addition works it out: the carry
-// runs from a set bit over the bytes that are in neither, and the carry into each bit is the
-// latch there.
-inline KeyBits key_latch_before(KeyBits set, KeyBits reset, bool carry, bool& after_top) {
+// any, where `carry`. One addition works it out: the carry runs from a set bit over the bytes
+// that are in neither, and the carry into each bit is the latch there.
+inline KeyBits key_latch_before(KeyBits set, KeyBits reset, bool carry) {
   const KeyBits x = ~reset;  // the set bits and the others
-  KeyBits part = 0;
-  KeyBits sum = 0;
-  const bool carried_set = __builtin_add_overflow(x, set, &part);
-  const bool carried_in = __builtin_add_overflow(part, static_cast<KeyBits>(carry), &sum);
-  after_top = carried_set || carried_in;
-  return sum ^ x ^ set;
+  return (x + set + static_cast<KeyBits>(carry)) ^ x ^ set;
 }
 
-// The same latch as it stands at (after) each byte.
+// The latch as it stands at (after) each byte, from its bits before each byte.
+inline KeyBits key_latch_after(KeyBits before, KeyBits set, KeyBits reset) {
+  return (before & ~reset) | set;
+}
+
+// The same latch as it stands at each byte.
 inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
-  bool after_top = false;
-  const KeyBits before = key_latch_before(set, reset, carry, after_top);
-  return before >> 1 | static_cast<KeyBits>(after_top) << (KEY_BITS_WIDTH - 1);
-}
-
-// A latch after a stretch's last byte, end - 1, from its bits before each byte.
-inline bool key_latch_at_end(KeyBits before, bool after_top, int end) {
-  return end < KEY_BITS_WIDTH ? (before >> end & 1) != 0 : after_top;
+  return key_latch_after(key_latch_before(set, reset, carry), set, reset);
 }
 
 // From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
@@ -357,21 +349,18 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   const bool in_doubles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_DOUBLE_QUOTE;
   const bool in_singles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_SINGLE_QUOTE;
   // Every latch as it stands before each byte.
-  bool named_after_top = false;
-  const KeyBits named = key_latch_before(names, stars, s.state == DIRECTIVE_NAME, named_after_top);
+  const KeyBits named = key_latch_before(names, stars, s.state == DIRECTIVE_NAME);
   const KeyBits armed = (doubles | singles) & named;  // quotes that open a value after a star
   KeyBits outside = stars;
   KeyBits waiting = 0;  // after an asterisk
+  KeyBits opens = 0;
   KeyBits value_doubles = 0;
   KeyBits value_singles = 0;
-  bool waiting_at_top = false;
-  bool doubles_at_top = false;
-  bool singles_at_top = false;
   for (int round = 0;; ++round) {
-    waiting = key_latch_before(outside, armed, after_star, waiting_at_top);
-    const KeyBits opens = armed & waiting;
-    value_doubles = key_latch_before(opens & doubles, doubles & ~opens, in_doubles, doubles_at_top);
-    value_singles = key_latch_before(opens & singles, singles & ~opens, in_singles, singles_at_top);
+    waiting = key_latch_before(outside, armed, after_star);
+    opens = armed & waiting;
+    value_doubles = key_latch_before(opens & doubles, doubles & ~opens, in_doubles);
+    value_singles = key_latch_before(opens & singles, singles & ~opens, in_singles);
     const KeyBits next = stars & ~(value_doubles | value_singles);
     if (next == outside) break;
     if (round + 1 == KEY_WINDOW_ROUNDS) return false;
@@ -382,13 +371,18 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   if (firsts != 0 &&
       key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
     return false;
-  if (key_latch_at_end(value_doubles | value_singles, doubles_at_top || singles_at_top, end)) {
+  // The latches after the last byte.
+  const int last = end - 1;
+  const bool in_doubles_at_end =
+      (key_latch_after(value_doubles, opens & doubles, doubles & ~opens) >> last & 1) != 0;
+  const bool in_singles_at_end =
+      (key_latch_after(value_singles, opens & singles, singles & ~opens) >> last & 1) != 0;
+  if (in_doubles_at_end || in_singles_at_end) {
     s.state = DIRECTIVE_QUOTED;
-    s.quote = key_latch_at_end(value_doubles, doubles_at_top, end) ? BYTE_DOUBLE_QUOTE
-                                                                   : BYTE_SINGLE_QUOTE;
+    s.quote = in_doubles_at_end ? BYTE_DOUBLE_QUOTE : BYTE_SINGLE_QUOTE;
     s.field = -1;
     value_empty(s.value);
-  } else if (key_latch_at_end(waiting, waiting_at_top, end)) {
+  } else if ((key_latch_after(waiting, outside, armed) >> last & 1) != 0) {
     const KeyBits before_end = ~key_bits_from(end);
     KeyBits name = names & before_end;
     if ((outside & before_end) != 0) {
