@@ -338,6 +338,7 @@ inline bool key_directive_may_be_for_a_field(const unsigned char* bytes, const K
 // and then those outside the values found comes to rest in a round or two.
 inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
+  if (end <= from) return true;  // nothing to take: the walk may stop at its first byte
   if (s.state == DIRECTIVE_NAME && s.key_rows != 0) return false;
   if (s.state == DIRECTIVE_QUOTED && s.field >= 0) return false;
   const KeyBits ahead = key_bits_from(from);

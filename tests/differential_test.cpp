@@ -491,7 +491,8 @@ TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
     text.resize(KEY_BITS_WIDTH);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const int from = static_cast<int>(rng() % KEY_BITS_WIDTH);
-    const int end = from + 1 + static_cast<int>(rng() % (KEY_BITS_WIDTH - from));
+    // Empty stretches too: the walk may stop at the first byte it is given.
+    const int end = from + static_cast<int>(rng() % (KEY_BITS_WIDTH + 1 - from));
     const bool exact_starts = rng() % 2 == 0;
     // The bits, with a pair opened by no byte before `from`.
     const KeyBits unknown = exact_starts ? 0 : ~0ULL;
@@ -530,12 +531,17 @@ TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
     const std::string where = "round " + std::to_string(round) + ", start \"" + kStarts[start] +
                               "\", bytes [" + std::to_string(from) + ", " + std::to_string(end) +
                               ") of \"" + escaped(text) + "\"";
-    if (!key_directive_window(window, bytes, m, from, end)) {
-      // Declining is right only where the feed stored, could have, or went on from before.
-      continue;
+    const bool took = key_directive_window(window, bytes, m, from, end);
+    // An empty stretch is taken from any state, which it leaves as it is.
+    if (from == end) {
+      ASSERT_TRUE(took) << where;
     }
-    ASSERT_FALSE(pending) << where;
-    ++taken[start];
+    // Declining is right only where the feed stored, could have, or went on from before.
+    if (!took) continue;
+    if (from < end) {
+      ASSERT_FALSE(pending) << where;
+      ++taken[start];
+    }
     ASSERT_EQ(window.state, fed.state) << where;
     if (fed.state == DIRECTIVE_QUOTED) {
       ASSERT_EQ(window.quote, fed.quote) << where;
