@@ -239,8 +239,15 @@ def check_progress(command, work):
         writer = threading.Thread(target=slow_writer)
         writer.start()
         args = ([flag] if flag else []) + ["-j", "2", "slow.vor", "-r", "many"]
-        p = subprocess.run(command + args, cwd=work, capture_output=True, timeout=TIMEOUT)
-        writer.join()
+        try:
+            p = subprocess.run(command + args, cwd=work, capture_output=True, timeout=TIMEOUT)
+        finally:
+            # A run that ended without reading the pipe leaves the writer waiting to open it:
+            # open it here, so that the check reports the run rather than hanging.
+            if writer.is_alive():
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                writer.join()
+                os.close(reader)
         results[flag] = p
         if p.returncode != 0:
             return "%s: status %d" % (flag, p.returncode)
