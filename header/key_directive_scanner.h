@@ -325,6 +325,49 @@ inline bool key_directive_may_be_for_a_field(const unsigned char* bytes, const K
   return false;
 }
 
+// The scanner's parts over a stretch (see key_directive_window), each as it stands before each
+// byte, with the asterisks and quotes that set and reset them.
+struct KeyWindowParts {
+  KeyBits outside;  // the asterisks outside values
+  KeyBits armed;    // the quotes after a name character since the last asterisk
+  KeyBits waiting;  // after an asterisk
+  KeyBits opens;    // the quotes that open a value
+  KeyBits value_doubles;
+  KeyBits value_singles;
+};
+
+// The scanner as the stretch's parts leave it at `end`: in a value for no field, after an
+// asterisk with the name after it through the feed (as far as it begins a key), or idle.
+inline void key_directive_leave(KeyDirectiveScanner& s, const unsigned char* bytes,
+                                const KeyWindowParts& p, KeyBits names, KeyBits doubles,
+                                KeyBits singles, int end) {
+  const KeyBits outside = p.outside;
+  const KeyBits opens = p.opens;
+  // The latches after the last byte.
+  const int last = end - 1;
+  const bool in_doubles_at_end =
+      (key_latch_after(p.value_doubles, opens & doubles, doubles & ~opens) >> last & 1) != 0;
+  const bool in_singles_at_end =
+      (key_latch_after(p.value_singles, opens & singles, singles & ~opens) >> last & 1) != 0;
+  if (in_doubles_at_end || in_singles_at_end) {
+    s.state = DIRECTIVE_QUOTED;
+    s.quote = in_doubles_at_end ? BYTE_DOUBLE_QUOTE : BYTE_SINGLE_QUOTE;
+    s.field = -1;
+    value_empty(s.value);
+  } else if ((key_latch_after(p.waiting, outside, p.armed) >> last & 1) != 0) {
+    const KeyBits before_end = ~key_bits_from(end);
+    KeyBits name = names & before_end;
+    if ((outside & before_end) != 0) {
+      s.state = DIRECTIVE_STAR;
+      s.name_length = 0;
+      name &= key_bits_from(key_bits_last(outside & before_end) + 1);
+    }
+    if (s.state == DIRECTIVE_STAR && name != 0) key_directive_take_name(s, bytes, name);
+  } else {
+    s.state = DIRECTIVE_IDLE;
+  }
+}
+
 // The stretch's bytes [from, end) through the scanner at once, where every directive in it is
 // for no field: true, with the scanner left as the feed would leave it at `end` (but for what
 // nothing reads: a passed-over name's length and rows, a value for no field's text). False,
@@ -352,49 +395,23 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   // Every latch as it stands before each byte.
   const KeyBits named = key_latch_before(names, stars, s.state == DIRECTIVE_NAME);
   const KeyBits armed = (doubles | singles) & named;  // quotes that open a value after a star
-  KeyBits outside = stars;
-  KeyBits waiting = 0;  // after an asterisk
-  KeyBits opens = 0;
-  KeyBits value_doubles = 0;
-  KeyBits value_singles = 0;
+  KeyWindowParts p = {stars, armed, 0, 0, 0, 0};
   for (int round = 0;; ++round) {
-    waiting = key_latch_before(outside, armed, after_star);
-    opens = armed & waiting;
-    value_doubles = key_latch_before(opens & doubles, doubles & ~opens, in_doubles);
-    value_singles = key_latch_before(opens & singles, singles & ~opens, in_singles);
-    const KeyBits next = stars & ~(value_doubles | value_singles);
-    if (next == outside) break;
+    p.waiting = key_latch_before(p.outside, armed, after_star);
+    p.opens = armed & p.waiting;
+    p.value_doubles = key_latch_before(p.opens & doubles, doubles & ~p.opens, in_doubles);
+    p.value_singles = key_latch_before(p.opens & singles, singles & ~p.opens, in_singles);
+    const KeyBits next = stars & ~(p.value_doubles | p.value_singles);
+    if (next == p.outside) break;
     if (round + 1 == KEY_WINDOW_ROUNDS) return false;
-    outside = next;
+    p.outside = next;
   }
   // A directive's name begins at the first name character after its last asterisk.
-  const KeyBits firsts = names & ~named & waiting & m.key_firsts;
+  const KeyBits firsts = names & ~named & p.waiting & m.key_firsts;
   if (firsts != 0 &&
       key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
     return false;
-  // The latches after the last byte.
-  const int last = end - 1;
-  const bool in_doubles_at_end =
-      (key_latch_after(value_doubles, opens & doubles, doubles & ~opens) >> last & 1) != 0;
-  const bool in_singles_at_end =
-      (key_latch_after(value_singles, opens & singles, singles & ~opens) >> last & 1) != 0;
-  if (in_doubles_at_end || in_singles_at_end) {
-    s.state = DIRECTIVE_QUOTED;
-    s.quote = in_doubles_at_end ? BYTE_DOUBLE_QUOTE : BYTE_SINGLE_QUOTE;
-    s.field = -1;
-    value_empty(s.value);
-  } else if ((key_latch_after(waiting, outside, armed) >> last & 1) != 0) {
-    const KeyBits before_end = ~key_bits_from(end);
-    KeyBits name = names & before_end;
-    if ((outside & before_end) != 0) {
-      s.state = DIRECTIVE_STAR;
-      s.name_length = 0;
-      name &= key_bits_from(key_bits_last(outside & before_end) + 1);
-    }
-    if (s.state == DIRECTIVE_STAR && name != 0) key_directive_take_name(s, bytes, name);
-  } else {
-    s.state = DIRECTIVE_IDLE;
-  }
+  key_directive_leave(s, bytes, p, names, doubles, singles, end);
   return true;
 }
 
