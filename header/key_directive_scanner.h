@@ -180,14 +180,6 @@ inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
   return key_latch_after(key_latch_before(set, reset, carry), set, reset);
 }
 
-// From an asterisk on, the scanner is collecting a name exactly where the last asterisk or name
-// character so far was a name character: the latch set by names and reset by asterisks.
-// `collecting`: a name is being collected before the first bit; otherwise bits before any
-// asterisk or name come out 0.
-inline KeyBits key_name_latch(KeyBits names, KeyBits stars, bool collecting = false) {
-  return key_latch(names, stars, collecting);
-}
-
 // A name's characters (their bits) through the scanner's feed; once the name begins no key it
 // cannot become one, and its other characters change nothing.
 inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char* bytes,
@@ -228,7 +220,8 @@ inline bool key_directive_name_pending(const KeyDirectiveScanner& s) {
 // other, the scanner's own feed takes the bytes that move it: the last asterisk before the
 // quote, the name after it (up to where it begins no key), the quote, and, for no field, the
 // closing quote. Returns `end`, or the byte after the quote that opened a value for a field,
-// which needs every byte from there. `latch` is key_name_latch's, from `at` or before.
+// which needs every byte from there. `latch` is key_latch's of the names, reset by asterisks,
+// from `at` or before: from an asterisk on, a name is being collected exactly where it is set.
 inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes,
                               const KeyStretchBits& m, KeyBits latch, int at, int end) {
   const KeyBits quotes = m.double_quotes | m.single_quotes;
@@ -274,7 +267,7 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
 inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned char* bytes,
                                       const KeyStretchBits& m, int at, int end) {
   const KeyBits ahead = key_bits_from(at);
-  const KeyBits latch = key_name_latch(m.names & ahead, m.stars & ahead, s.state == DIRECTIVE_NAME);
+  const KeyBits latch = key_latch(m.names & ahead, m.stars & ahead, s.state == DIRECTIVE_NAME);
   const int open = key_bits_first((m.double_quotes | m.single_quotes) & latch, at);
   const int star = key_bits_first(m.stars, at);
   if (star < open && star < end) return star;
@@ -438,7 +431,8 @@ inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* by
     key_directive_feed(s, bytes[at++], SJIS_SINGLE);
   }
   const KeyBits ahead = key_bits_from(from);
-  return key_directive_walk(s, bytes, m, key_name_latch(m.names & ahead, m.stars & ahead), at, end);
+  return key_directive_walk(s, bytes, m, key_latch(m.names & ahead, m.stars & ahead, false), at,
+                            end);
 }
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
