@@ -151,6 +151,15 @@ struct LineBits {
   // line rule passes over as it does fillers. Otherwise none, and label_line_may_begin passes
   // over them.
   WindowBits space_leads;
+  // The bytes that may be a full-width colon's trail (see label_line_may_hold_colon), but at the
+  // window's first byte, whose byte before is not looked at.
+  WindowBits colons;
+};
+
+// What the whole test needs of a window's bits: where its lines end, and the colons in them.
+struct LineColons {
+  WindowBits line_ends;
+  WindowBits colons;
 };
 
 // One vector's bits, one a lane: of the given classes, and with `lines` what the line rule
@@ -163,6 +172,8 @@ struct LaneBits {
   WindowBits maybe_leads;
   WindowBits pairs;
   WindowBits space_leads;
+  WindowBits colon_trails;  // 0x46
+  WindowBits colon_leads;   // the bytes that may stand before a colon's trail: 0x81 and CR
 };
 
 // What one window's bytes give the key scanner's walk over it, one bit a byte.
@@ -238,8 +249,15 @@ struct Sse2 {
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
+    return {any(c, classes),
+            any(c, CLASS_LF),
+            any(c, CLASS_FILLERS),
+            maybe_leads(bytes),
+            0,
+            0,
+            mask(equal(bytes, FULL_WIDTH_COLON_TRAIL)),
+            mask(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)))};
   }
   static WindowBits mask(Vector lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
@@ -316,8 +334,16 @@ struct Neon {
   }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Window w = load(at);
-    if (!lines) return {any(w, classes), 0, 0, 0, 0, 0};
-    return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0};
+    if (!lines) return {any(w, classes), 0, 0, 0, 0, 0, 0, 0};
+    Vector trails[VECTORS];
+    Vector leads[VECTORS];
+    for (int k = 0; k < VECTORS; ++k) {
+      trails[k] = vceqq_u8(w.bytes[k], vdupq_n_u8(FULL_WIDTH_COLON_TRAIL));
+      leads[k] = vorrq_u8(vceqq_u8(w.bytes[k], vdupq_n_u8(FULL_WIDTH_LEAD)),
+                          vceqq_u8(w.bytes[k], vdupq_n_u8(BYTE_CR)));
+    }
+    return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0,
+            mask(trails),    mask(leads)};
   }
   static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
     return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
@@ -384,8 +410,15 @@ struct Avx2 {
                                           bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
-    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
+    return {any(c, classes),
+            line_ends(c),
+            any(c, CLASS_FILLERS),
+            maybe_leads(bytes),
+            0,
+            0,
+            equal(bytes, FULL_WIDTH_COLON_TRAIL),
+            equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
   }
   VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
     return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
@@ -443,6 +476,8 @@ struct WideSplats {
   alignas(64) unsigned char nibble[64];
   unsigned char full_width_lead[64];
   unsigned char space_trail[64];
+  unsigned char colon_trail[64];
+  unsigned char cr[64];
   unsigned char lead_first[64];
   unsigned char lf[64];
   unsigned char fillers[64];
@@ -455,6 +490,8 @@ constexpr WideSplats wide_splats() {
     t.nibble[i] = 0x0F;
     t.full_width_lead[i] = FULL_WIDTH_LEAD;
     t.space_trail[i] = FULL_WIDTH_SPACE_TRAIL;
+    t.colon_trail[i] = FULL_WIDTH_COLON_TRAIL;
+    t.cr[i] = BYTE_CR;
     t.lead_first[i] = SJIS_LEAD_LOW_FIRST;
     t.lf[i] = CLASS_LF;
     t.fillers[i] = CLASS_FILLERS;
@@ -506,7 +543,7 @@ struct Avx512 {
                                             bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
     const Vector next = load(at + 1);
     // Only the maybe_leads' pairs count, and for those the table's top half, by the low seven
@@ -514,14 +551,18 @@ struct Avx512 {
     const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
                                                   load(LINE_PAIR_BITS.first + 192));
     const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
-    const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
-                                   _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
+    const WindowBits full_width_leads =
+        _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead));
+    const WindowBits space_leads =
+        full_width_leads & _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
     return {any(c, classes),
             any(c, splats().lf),
             any(c, splats().fillers),
             _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first)),
             pairs,
-            space_leads};
+            space_leads,
+            _mm512_cmpeq_epi8_mask(bytes, load(splats().colon_trail)),
+            full_width_leads | _mm512_cmpeq_epi8_mask(bytes, load(splats().cr))};
   }
   VORAHEAD_AVX512 static WindowBits equal(Vector bytes, unsigned char b) {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(b)));
@@ -561,7 +602,8 @@ template <class V>
 inline WindowBits window_bits(const unsigned char* base, unsigned char classes, bool lines,
                               LineBits& line) {
   WindowBits stops = 0;
-  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL, 0};
+  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL, 0, 0};
+  WindowBits colon_leads = 0;
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const LaneBits lane = V::lane_bits(base + V::LANES * k, classes, lines);
     const int shift = V::LANES * k % STOP_WINDOW;  // 0 where one vector is the window
@@ -571,7 +613,10 @@ inline WindowBits window_bits(const unsigned char* base, unsigned char classes, 
     line.maybe_leads |= lane.maybe_leads << shift;
     line.pairs |= lane.pairs << shift;
     line.space_leads |= lane.space_leads << shift;
+    line.colons |= lane.colon_trails << shift;
+    colon_leads |= lane.colon_leads << shift;
   }
+  line.colons &= colon_leads << 1;
   return stops;
 }
 
@@ -675,19 +720,49 @@ inline WindowBits line_starts_quick(const LineBits& m, const unsigned char* base
   return may;
 }
 
+// label_line_may_hold_colon for the line whose first byte past its blanks is the k-th of the
+// window at `base`, from the bits of that window and of the windows after it that the line runs
+// into; the last bytes of the piece one by one.
+template <class V>
+inline bool window_line_may_hold_colon(const unsigned char* base, int k, const unsigned char* end,
+                                       const LineColons& lines) {
+  WindowBits past = ~0ULL << k << 1;
+  LineColons window = lines;
+  for (;;) {
+    const WindowBits ends = window.line_ends & past;
+    const WindowBits before = ends != 0 ? (ends & (0 - ends)) - 1 : ~0ULL;
+    if ((window.colons & past & before) != 0) return true;
+    if (ends != 0) return false;
+    base += STOP_WINDOW;
+    if (end - base <= STOP_WINDOW) return label_line_may_hold_colon(base - 1, end);
+    LineBits m;
+    window_bits<V>(base, 0, true, m);
+    // The colon bits leave out the window's first byte, whose byte before is this one's.
+    const bool first =
+        base[0] == FULL_WIDTH_COLON_TRAIL && (base[-1] == FULL_WIDTH_LEAD || base[-1] == BYTE_CR);
+    window = {m.line_ends, m.colons | static_cast<WindowBits>(first)};
+    past = ~0ULL;
+  }
+}
+
+// label_line_may_hold_colon, then label_line_may_begin, for that line: most lines of prose that
+// begin like a label hold no colon.
+template <class V>
 inline WindowBits line_starts_whole(WindowBits may, const unsigned char* base,
-                                    const unsigned char* end) {
+                                    const unsigned char* end, const LineColons& lines) {
   for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
     const int k = __builtin_ctzll(maybe);
-    if (!label_line_may_begin(base + k, end)) may &= ~(1ULL << k);
+    if (!window_line_may_hold_colon<V>(base, k, end, lines) || !label_line_may_begin(base + k, end))
+      may &= ~(1ULL << k);
   }
   return may;
 }
 
-template <bool PAIRS>
+template <class V>
 inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
                               const unsigned char* end, LineCarry& carry) {
-  return line_starts_whole(line_starts_quick<PAIRS>(m, base, carry), base, end);
+  return line_starts_whole<V>(line_starts_quick<V::PAIRS>(m, base, carry), base, end,
+                              {m.line_ends, m.colons});
 }
 
 // The line end whose fillers end just before `first`, if it is at or after `from`.
@@ -733,7 +808,7 @@ inline void window_add_lines(StopCursor& c) {
   LineBits m;
   window_bits<V>(w.base, 0, true, m);
   LineCarry carry = CARRY_NONE;
-  w.line_starts = line_starts<V::PAIRS>(m, w.base, c.end, carry);
+  w.line_starts = line_starts<V>(m, w.base, c.end, carry);
   w.carry_out = carry;
   w.has_lines = true;
 }
@@ -767,6 +842,7 @@ static_assert(PENDING_WINDOWS < STOP_WINDOW, "the waiting windows' bits fill a w
 struct PendingWindows {
   const unsigned char* first;
   WindowBits starts[PENDING_WINDOWS];
+  LineColons lines[PENDING_WINDOWS];
   LineCarry carry_out[PENDING_WINDOWS];
   WindowBits waiting;  // one bit a window with starts to test
 };
@@ -780,7 +856,7 @@ inline const unsigned char* pending_first_start(StopCursor& c, const PendingWind
        waiting &= waiting - 1) {
     const int k = __builtin_ctzll(waiting);
     const unsigned char* const base = p.first + static_cast<std::ptrdiff_t>(STOP_WINDOW) * k;
-    const WindowBits starts = line_starts_whole(p.starts[k], base, c.end);
+    const WindowBits starts = line_starts_whole<V>(p.starts[k], base, c.end, p.lines[k]);
     if (starts == 0) continue;
     const unsigned char* stop = first_stop(base, 0, starts, from);
     if (stop == nullptr) continue;
@@ -795,9 +871,10 @@ inline const unsigned char* pending_first_start(StopCursor& c, const PendingWind
 // if none. A window is searched only with a byte after it, for the pair test of the line rule.
 template <class V, bool LINES>
 inline const unsigned char* window_stop(StopCursor& c, const unsigned char* at, WindowBits stops,
-                                        WindowBits quick, LineCarry carry,
+                                        WindowBits quick, const LineBits& m, LineCarry carry,
                                         const unsigned char* from) {
-  const WindowBits starts = quick != 0 ? line_starts_whole(quick, at, c.end) : 0;
+  const WindowBits starts =
+      quick != 0 ? line_starts_whole<V>(quick, at, c.end, {m.line_ends, m.colons}) : 0;
   if ((stops | starts) == 0) return nullptr;
   const unsigned char* stop = first_stop(at, stops, starts, from);
   if (stop != nullptr) window_keep<V>(c, at, LINES, starts, carry);
@@ -816,7 +893,7 @@ inline const unsigned char* search_window_by_window(StopCursor& c, const unsigne
     const WindowBits stops = window_bits<V>(at, classes, LINES, m);
     const WindowBits quick = LINES ? line_starts_quick<V::PAIRS>(m, at, carry) : 0;
     if ((stops | quick) == 0) continue;
-    const unsigned char* stop = window_stop<V, LINES>(c, at, stops, quick, carry, from);
+    const unsigned char* stop = window_stop<V, LINES>(c, at, stops, quick, m, carry, from);
     if (stop != nullptr) return stop;
     if (LINES && quick != 0 && ++c.label_like == LABEL_LIKE_WINDOWS) {
       at += STOP_WINDOW;
@@ -840,13 +917,14 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
     const WindowBits stops = window_bits<V>(at, classes, true, m);
     const WindowBits quick = line_starts_quick<V::PAIRS>(m, at, carry);
     p.starts[count] = quick;
+    p.lines[count] = {m.line_ends, m.colons};
     p.carry_out[count] = carry;
     p.waiting |= static_cast<WindowBits>(quick != 0) << count;
     ++count;
     if (stops == 0 && count < PENDING_WINDOWS) continue;
     // The windows before this one first; this one's starts are weighed with its stop bytes.
     const unsigned char* stop = pending_first_start<V>(c, p, count - 1, from);
-    if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, carry, from);
+    if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, m, carry, from);
     if (stop != nullptr) return stop;
     p.first = at + STOP_WINDOW;
     p.waiting = 0;
@@ -1016,7 +1094,7 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
   LineBits m;
   window_bits<V>(base, 0, true, m);
   LineCarry carry = w.carry_out;
-  w.line_starts = line_starts<V::PAIRS>(m, base, c.end, carry);
+  w.line_starts = line_starts<V>(m, base, c.end, carry);
   w.carry_out = carry;
   return true;
 }

@@ -745,6 +745,50 @@ TEST(Differential, LineOpenersAcrossWindows) {
   }
 }
 
+// A line that stores holds a full-width colon, which the search looks for from the window's
+// bits and those of the windows the line runs into. Each line after a line end at every place
+// across three windows, so that its colon (or its line end) falls in the same window, in the next
+// or the one after, and the colon's two bytes on either side of a window's end. `may`: whether a
+// label line may begin there, as the byte rule says; the reader must store what feeding every
+// byte stores either way.
+TEST(Differential, LabelLinesHoldAColon) {
+  using namespace sjis;
+  const std::string colon = kFullWidthColon;
+  const std::string prose = kKana + kKana + kKana + kKana + kKana + kKana + kKana + kKana;
+  struct Line {
+    std::string bytes;
+    bool may;
+  };
+  const std::vector<Line> lines = {
+      {kTitle + colon + "v\n", true},
+      {kTitle + "\x81\r\x46v\n", true},  // a CR inside the colon, which the stream removes
+      {kTitle + "\x81\r\r\x46v\n", true},
+      {kTitle + std::string(70, ' ') + colon + "v\n", true},   // the colon a window on
+      {kTitle + std::string(140, ' ') + colon + "v\n", true},  // two windows on
+      {kTitle + "\x81\r\n", false},    // a lead before the line end: no colon, stores nothing
+      {kTitle + "\x82\x46\n", false},  // 0x46 as another pair's trail
+      {kComposer.substr(0, 2) + prose + prose + prose + "\n", false},
+      {kComposer.substr(0, 2) + prose + prose + colon + "x\n", false},  // a colon in prose
+      {kTitle + std::string(100, ' '), true},  // no line end before the piece's end
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t place = 0; place < 3 * 64; ++place) {
+      std::string bytes(place, 'x');
+      bytes += "\n" + lines[i].bytes;
+      const bool at_end = lines[i].bytes.back() != '\n';
+      if (!at_end) bytes += std::string(80, 'y');
+      const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+      const std::string what = "line " + std::to_string(i) + " at " + std::to_string(place);
+      ASSERT_EQ(label_line_may_start(begin + place + 1, begin + bytes.size()), lines[i].may)
+          << what;
+      expect_line_search_matches(bytes, what);
+      if (testing::Test::HasFatalFailure()) return;
+      expect_same_on_both_paths(bytes, what);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
