@@ -151,15 +151,22 @@ struct LineBits {
   // line rule passes over as it does fillers. Otherwise none, and label_line_may_begin passes
   // over them.
   WindowBits space_leads;
-  // The bytes that may be a full-width colon's trail (see label_line_may_hold_colon), but at the
-  // window's first byte, whose byte before is not looked at.
-  WindowBits colons;
 };
 
-// What the whole test needs of a window's bits: where its lines end, and the colons in them.
+// What the whole test needs of a window's bits besides: where its lines end, and the bytes that
+// may be a full-width colon's trail (see label_line_may_hold_colon); at the window's first byte,
+// whose byte before is not looked at, any 0x46.
 struct LineColons {
   WindowBits line_ends;
   WindowBits colons;
+};
+
+// The same of one vector: its line ends, its 0x46 bytes, and the bytes that may stand before a
+// colon's trail (0x81 and CR).
+struct LaneColons {
+  WindowBits line_ends;
+  WindowBits trails;
+  WindowBits leads;
 };
 
 // One vector's bits, one a lane: of the given classes, and with `lines` what the line rule
@@ -172,8 +179,6 @@ struct LaneBits {
   WindowBits maybe_leads;
   WindowBits pairs;
   WindowBits space_leads;
-  WindowBits colon_trails;  // 0x46
-  WindowBits colon_leads;   // the bytes that may stand before a colon's trail: 0x81 and CR
 };
 
 // What one window's bytes give the key scanner's walk over it, one bit a byte.
@@ -249,14 +254,12 @@ struct Sse2 {
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
-    return {any(c, classes),
-            any(c, CLASS_LF),
-            any(c, CLASS_FILLERS),
-            maybe_leads(bytes),
-            0,
-            0,
-            mask(equal(bytes, FULL_WIDTH_COLON_TRAIL)),
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
+    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+  }
+  static LaneColons lane_colons(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return {mask(equal(bytes, BYTE_LF)), mask(equal(bytes, FULL_WIDTH_COLON_TRAIL)),
             mask(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)))};
   }
   static WindowBits mask(Vector lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
@@ -334,16 +337,21 @@ struct Neon {
   }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Window w = load(at);
-    if (!lines) return {any(w, classes), 0, 0, 0, 0, 0, 0, 0};
+    if (!lines) return {any(w, classes), 0, 0, 0, 0, 0};
+    return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0};
+  }
+  static LaneColons lane_colons(const unsigned char* at) {
+    Vector ends[VECTORS];
     Vector trails[VECTORS];
     Vector leads[VECTORS];
     for (int k = 0; k < VECTORS; ++k) {
-      trails[k] = vceqq_u8(w.bytes[k], vdupq_n_u8(FULL_WIDTH_COLON_TRAIL));
-      leads[k] = vorrq_u8(vceqq_u8(w.bytes[k], vdupq_n_u8(FULL_WIDTH_LEAD)),
-                          vceqq_u8(w.bytes[k], vdupq_n_u8(BYTE_CR)));
+      const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
+      ends[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_LF));
+      trails[k] = vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_COLON_TRAIL));
+      leads[k] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_LEAD)),
+                          vceqq_u8(bytes, vdupq_n_u8(BYTE_CR)));
     }
-    return {any(w, classes), any(w, CLASS_LF), any(w, CLASS_FILLERS), maybe_leads(w), 0, 0,
-            mask(trails),    mask(leads)};
+    return {mask(ends), mask(trails), mask(leads)};
   }
   static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
     return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
@@ -410,14 +418,12 @@ struct Avx2 {
                                           bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
-    return {any(c, classes),
-            line_ends(c),
-            any(c, CLASS_FILLERS),
-            maybe_leads(bytes),
-            0,
-            0,
-            equal(bytes, FULL_WIDTH_COLON_TRAIL),
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
+    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+  }
+  VORAHEAD_AVX2 static LaneColons lane_colons(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
             equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
   }
   VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
@@ -476,8 +482,6 @@ struct WideSplats {
   alignas(64) unsigned char nibble[64];
   unsigned char full_width_lead[64];
   unsigned char space_trail[64];
-  unsigned char colon_trail[64];
-  unsigned char cr[64];
   unsigned char lead_first[64];
   unsigned char lf[64];
   unsigned char fillers[64];
@@ -490,8 +494,6 @@ constexpr WideSplats wide_splats() {
     t.nibble[i] = 0x0F;
     t.full_width_lead[i] = FULL_WIDTH_LEAD;
     t.space_trail[i] = FULL_WIDTH_SPACE_TRAIL;
-    t.colon_trail[i] = FULL_WIDTH_COLON_TRAIL;
-    t.cr[i] = BYTE_CR;
     t.lead_first[i] = SJIS_LEAD_LOW_FIRST;
     t.lf[i] = CLASS_LF;
     t.fillers[i] = CLASS_FILLERS;
@@ -543,7 +545,7 @@ struct Avx512 {
                                             bool lines) {
     const Vector bytes = load(at);
     const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0, 0, 0};
+    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
     const Vector next = load(at + 1);
     // Only the maybe_leads' pairs count, and for those the table's top half, by the low seven
@@ -551,18 +553,19 @@ struct Avx512 {
     const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
                                                   load(LINE_PAIR_BITS.first + 192));
     const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
-    const WindowBits full_width_leads =
-        _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead));
-    const WindowBits space_leads =
-        full_width_leads & _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
+    const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
+                                   _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
     return {any(c, classes),
             any(c, splats().lf),
             any(c, splats().fillers),
             _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first)),
             pairs,
-            space_leads,
-            _mm512_cmpeq_epi8_mask(bytes, load(splats().colon_trail)),
-            full_width_leads | _mm512_cmpeq_epi8_mask(bytes, load(splats().cr))};
+            space_leads};
+  }
+  VORAHEAD_AVX512 static LaneColons lane_colons(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
+            equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
   }
   VORAHEAD_AVX512 static WindowBits equal(Vector bytes, unsigned char b) {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(b)));
@@ -602,8 +605,7 @@ template <class V>
 inline WindowBits window_bits(const unsigned char* base, unsigned char classes, bool lines,
                               LineBits& line) {
   WindowBits stops = 0;
-  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL, 0, 0};
-  WindowBits colon_leads = 0;
+  line = {0, 0, 0, V::PAIRS ? 0 : ~0ULL, 0};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const LaneBits lane = V::lane_bits(base + V::LANES * k, classes, lines);
     const int shift = V::LANES * k % STOP_WINDOW;  // 0 where one vector is the window
@@ -613,10 +615,7 @@ inline WindowBits window_bits(const unsigned char* base, unsigned char classes, 
     line.maybe_leads |= lane.maybe_leads << shift;
     line.pairs |= lane.pairs << shift;
     line.space_leads |= lane.space_leads << shift;
-    line.colons |= lane.colon_trails << shift;
-    colon_leads |= lane.colon_leads << shift;
   }
-  line.colons &= colon_leads << 1;
   return stops;
 }
 
@@ -720,6 +719,20 @@ inline WindowBits line_starts_quick(const LineBits& m, const unsigned char* base
   return may;
 }
 
+// A window's line ends and colons, made only for the few windows with line starts to test.
+template <class V>
+inline LineColons window_line_colons(const unsigned char* base) {
+  LaneColons window = {0, 0, 0};
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    const LaneColons lane = V::lane_colons(base + V::LANES * k);
+    const int shift = V::LANES * k % STOP_WINDOW;
+    window.line_ends |= lane.line_ends << shift;
+    window.trails |= lane.trails << shift;
+    window.leads |= lane.leads << shift;
+  }
+  return {window.line_ends, window.trails & (window.leads << 1 | 1)};
+}
+
 // label_line_may_hold_colon for the line whose first byte past its blanks is the k-th of the
 // window at `base`, from the bits of that window and of the windows after it that the line runs
 // into; the last bytes of the piece one by one.
@@ -735,14 +748,32 @@ inline bool window_line_may_hold_colon(const unsigned char* base, int k, const u
     if (ends != 0) return false;
     base += STOP_WINDOW;
     if (end - base <= STOP_WINDOW) return label_line_may_hold_colon(base - 1, end);
-    LineBits m;
-    window_bits<V>(base, 0, true, m);
-    // The colon bits leave out the window's first byte, whose byte before is this one's.
+    window = window_line_colons<V>(base);
+    // The colon bits take any 0x46 at the window's first byte; its byte before is this one's.
     const bool first =
         base[0] == FULL_WIDTH_COLON_TRAIL && (base[-1] == FULL_WIDTH_LEAD || base[-1] == BYTE_CR);
-    window = {m.line_ends, m.colons | static_cast<WindowBits>(first)};
+    window.colons = (window.colons & ~1ULL) | static_cast<WindowBits>(first);
     past = ~0ULL;
   }
+}
+
+// Of the line starts `may` of a window, those whose line may hold a colon after them as the bits
+// of this window and of the next one tell; a line that ends in neither is kept. With no branch
+// on a start: whether a line of prose holds a colon cannot be foreseen, and most do not.
+inline WindowBits starts_before_colons(WindowBits may, const LineColons& here,
+                                       const LineColons& next) {
+  const WindowBits next_colons = next.colons & ((next.line_ends & (0 - next.line_ends)) - 1);
+  WindowBits kept = 0;
+  for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
+    const int k = __builtin_ctzll(maybe);
+    const WindowBits past = ~0ULL << k << 1;
+    const WindowBits ends = here.line_ends & past;
+    const WindowBits here_colons = here.colons & past & ((ends & (0 - ends)) - 1);
+    const bool on = ends == 0;  // the line runs on into the next window
+    const bool holds = (here_colons != 0) | (on & ((next_colons != 0) | (next.line_ends == 0)));
+    kept |= static_cast<WindowBits>(holds) << k;
+  }
+  return kept;
 }
 
 // label_line_may_hold_colon, then label_line_may_begin, for that line: most lines of prose that
@@ -761,8 +792,8 @@ inline WindowBits line_starts_whole(WindowBits may, const unsigned char* base,
 template <class V>
 inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
                               const unsigned char* end, LineCarry& carry) {
-  return line_starts_whole<V>(line_starts_quick<V::PAIRS>(m, base, carry), base, end,
-                              {m.line_ends, m.colons});
+  const WindowBits quick = line_starts_quick<V::PAIRS>(m, base, carry);
+  return quick != 0 ? line_starts_whole<V>(quick, base, end, window_line_colons<V>(base)) : 0;
 }
 
 // The line end whose fillers end just before `first`, if it is at or after `from`.
@@ -842,21 +873,29 @@ static_assert(PENDING_WINDOWS < STOP_WINDOW, "the waiting windows' bits fill a w
 struct PendingWindows {
   const unsigned char* first;
   WindowBits starts[PENDING_WINDOWS];
-  LineColons lines[PENDING_WINDOWS];
   LineCarry carry_out[PENDING_WINDOWS];
   WindowBits waiting;  // one bit a window with starts to test
 };
 
 // The whole tests of the waiting windows before place `count`, in order: the first line start
-// they let through, with its window kept; null if none.
+// they let through, with its window kept; null if none. The windows kept are `stored`, so
+// those before the last have the next one's bits, which rule out most lines at once.
 template <class V>
 inline const unsigned char* pending_first_start(StopCursor& c, const PendingWindows& p, int count,
-                                                const unsigned char* from) {
+                                                int stored, const unsigned char* from) {
   for (WindowBits waiting = p.waiting & ((1ULL << count) - 1); waiting != 0;
        waiting &= waiting - 1) {
     const int k = __builtin_ctzll(waiting);
     const unsigned char* const base = p.first + static_cast<std::ptrdiff_t>(STOP_WINDOW) * k;
-    const WindowBits starts = line_starts_whole<V>(p.starts[k], base, c.end, p.lines[k]);
+    // The colon bits are made again here, for the few windows with starts, rather than kept for
+    // every window.
+    const LineColons here = window_line_colons<V>(base);
+    const WindowBits colons =
+        k + 1 < stored
+            ? starts_before_colons(p.starts[k], here, window_line_colons<V>(base + STOP_WINDOW))
+            : p.starts[k];
+    if (colons == 0) continue;
+    const WindowBits starts = line_starts_whole<V>(colons, base, c.end, here);
     if (starts == 0) continue;
     const unsigned char* stop = first_stop(base, 0, starts, from);
     if (stop == nullptr) continue;
@@ -871,10 +910,10 @@ inline const unsigned char* pending_first_start(StopCursor& c, const PendingWind
 // if none. A window is searched only with a byte after it, for the pair test of the line rule.
 template <class V, bool LINES>
 inline const unsigned char* window_stop(StopCursor& c, const unsigned char* at, WindowBits stops,
-                                        WindowBits quick, const LineBits& m, LineCarry carry,
+                                        WindowBits quick, LineCarry carry,
                                         const unsigned char* from) {
   const WindowBits starts =
-      quick != 0 ? line_starts_whole<V>(quick, at, c.end, {m.line_ends, m.colons}) : 0;
+      quick != 0 ? line_starts_whole<V>(quick, at, c.end, window_line_colons<V>(at)) : 0;
   if ((stops | starts) == 0) return nullptr;
   const unsigned char* stop = first_stop(at, stops, starts, from);
   if (stop != nullptr) window_keep<V>(c, at, LINES, starts, carry);
@@ -893,7 +932,7 @@ inline const unsigned char* search_window_by_window(StopCursor& c, const unsigne
     const WindowBits stops = window_bits<V>(at, classes, LINES, m);
     const WindowBits quick = LINES ? line_starts_quick<V::PAIRS>(m, at, carry) : 0;
     if ((stops | quick) == 0) continue;
-    const unsigned char* stop = window_stop<V, LINES>(c, at, stops, quick, m, carry, from);
+    const unsigned char* stop = window_stop<V, LINES>(c, at, stops, quick, carry, from);
     if (stop != nullptr) return stop;
     if (LINES && quick != 0 && ++c.label_like == LABEL_LIKE_WINDOWS) {
       at += STOP_WINDOW;
@@ -917,20 +956,19 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
     const WindowBits stops = window_bits<V>(at, classes, true, m);
     const WindowBits quick = line_starts_quick<V::PAIRS>(m, at, carry);
     p.starts[count] = quick;
-    p.lines[count] = {m.line_ends, m.colons};
     p.carry_out[count] = carry;
     p.waiting |= static_cast<WindowBits>(quick != 0) << count;
     ++count;
     if (stops == 0 && count < PENDING_WINDOWS) continue;
     // The windows before this one first; this one's starts are weighed with its stop bytes.
-    const unsigned char* stop = pending_first_start<V>(c, p, count - 1, from);
-    if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, m, carry, from);
+    const unsigned char* stop = pending_first_start<V>(c, p, count - 1, count, from);
+    if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, carry, from);
     if (stop != nullptr) return stop;
     p.first = at + STOP_WINDOW;
     p.waiting = 0;
     count = 0;
   }
-  return pending_first_start<V>(c, p, count, from);
+  return pending_first_start<V>(c, p, count, count, from);
 }
 
 template <class V, bool LINES>

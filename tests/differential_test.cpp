@@ -685,7 +685,8 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
 // The search with the line rule from the piece's start, with each kind of vectors the machine
-// runs, against the byte-by-byte rule.
+// runs, against the byte-by-byte rule: testing each window's line starts as it meets them, and
+// keeping them to test several windows' in turn (see LABEL_LIKE_WINDOWS).
 void expect_line_search_matches(const std::string& bytes, const std::string& what) {
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = begin + bytes.size();
@@ -696,8 +697,14 @@ void expect_line_search_matches(const std::string& bytes, const std::string& wha
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   for (VectorKind kind : VECTOR_KINDS) {
     if (!vector_kind_runs(kind)) continue;
-    ASSERT_EQ(find_stop_using(kind, begin, end, set) - begin, want - begin)
-        << what << ", vectors " << static_cast<int>(kind);
+    for (const int label_like : {0, LABEL_LIKE_WINDOWS}) {
+      StopCursor cursor;
+      stop_cursor_start(cursor, kind, end);
+      cursor.label_like = label_like;
+      ASSERT_EQ(find_stop(cursor, begin, set) - begin, want - begin)
+          << what << ", vectors " << static_cast<int>(kind) << ", label-like windows "
+          << label_like;
+    }
   }
 #else
   (void)want;
