@@ -623,6 +623,12 @@ inline WindowBits window_bits(const unsigned char* base, unsigned char classes, 
 // search stops in, as the searches after it ask for other classes.
 template <class V>
 inline void window_classes(const unsigned char* base, WindowBits* bits) {
+  if constexpr (V::LANES == STOP_WINDOW) {
+    // Straight into `bits`: made in an array first, they would be stored one by one and loaded
+    // back at once to be combined, a load that waits for the stores to be done.
+    V::lane_classes(base, bits);
+    return;
+  }
   for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = 0;
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     WindowBits lane[STOP_CLASS_COUNT];
@@ -1117,15 +1123,13 @@ template <class V>
 inline bool window_move_on(StopCursor& c, unsigned char classes) {
   StopWindow& w = c.window;
   const unsigned char* const base = w.base + STOP_WINDOW;
-  WindowBits bits[STOP_CLASS_COUNT];
-  window_classes<V>(base, bits);
-  WindowBits any = 0;
-  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-    if ((classes & STOP_CLASSES[i]) != 0) any |= bits[i];
-  }
-  if (any == 0) return false;
+  // Whether it holds a byte of the classes, in one test; each class's bits are then made straight
+  // into the kept window. Made into an array first and copied, they were stored one by one and
+  // loaded back at once, a load that waits for the stores to be done.
+  LineBits no_lines;
+  if (window_bits<V>(base, classes, false, no_lines) == 0) return false;
   w.base = base;
-  for (int i = 0; i < STOP_CLASS_COUNT; ++i) w.class_bits[i] = bits[i];
+  window_classes<V>(base, w.class_bits);
   w.keys = window_key_bits<V>(base);
   w.has_keys = true;
   if (!w.has_lines) return true;
