@@ -739,6 +739,13 @@ inline LineColons window_line_colons(const unsigned char* base) {
   return {window.line_ends, window.trails & (window.leads << 1 | 1)};
 }
 
+// The colon bits of `lines` among the bits `from`, before the first line end among them (all of
+// them where none is).
+inline WindowBits colons_before_line_end(const LineColons& lines, WindowBits from) {
+  const WindowBits ends = lines.line_ends & from;
+  return lines.colons & from & ((ends & (0 - ends)) - 1);
+}
+
 // label_line_may_hold_colon for the line whose first byte past its blanks is the k-th of the
 // window at `base`, from the bits of that window and of the windows after it that the line runs
 // into; the last bytes of the piece one by one.
@@ -748,10 +755,8 @@ inline bool window_line_may_hold_colon(const unsigned char* base, int k, const u
   WindowBits past = ~0ULL << k << 1;
   LineColons window = lines;
   for (;;) {
-    const WindowBits ends = window.line_ends & past;
-    const WindowBits before = ends != 0 ? (ends & (0 - ends)) - 1 : ~0ULL;
-    if ((window.colons & past & before) != 0) return true;
-    if (ends != 0) return false;
+    if (colons_before_line_end(window, past) != 0) return true;
+    if ((window.line_ends & past) != 0) return false;
     base += STOP_WINDOW;
     if (end - base <= STOP_WINDOW) return label_line_may_hold_colon(base - 1, end);
     window = window_line_colons<V>(base);
@@ -768,22 +773,21 @@ inline bool window_line_may_hold_colon(const unsigned char* base, int k, const u
 // on a start: whether a line of prose holds a colon cannot be foreseen, and most do not.
 inline WindowBits starts_before_colons(WindowBits may, const LineColons& here,
                                        const LineColons& next) {
-  const WindowBits next_colons = next.colons & ((next.line_ends & (0 - next.line_ends)) - 1);
+  const WindowBits next_colons = colons_before_line_end(next, ~0ULL);
   WindowBits kept = 0;
   for (WindowBits maybe = may; maybe != 0; maybe &= maybe - 1) {
     const int k = __builtin_ctzll(maybe);
     const WindowBits past = ~0ULL << k << 1;
-    const WindowBits ends = here.line_ends & past;
-    const WindowBits here_colons = here.colons & past & ((ends & (0 - ends)) - 1);
-    const bool on = ends == 0;  // the line runs on into the next window
-    const bool holds = (here_colons != 0) | (on & ((next_colons != 0) | (next.line_ends == 0)));
+    const bool on = (here.line_ends & past) == 0;  // the line runs on into the next window
+    const bool holds = (colons_before_line_end(here, past) != 0) |
+                       (on & ((next_colons != 0) | (next.line_ends == 0)));
     kept |= static_cast<WindowBits>(holds) << k;
   }
   return kept;
 }
 
-// label_line_may_hold_colon, then label_line_may_begin, for that line: most lines of prose that
-// begin like a label hold no colon.
+// Of the line starts `may` of a window, those that label_line_may_hold_colon, then
+// label_line_may_begin, let through: most lines of prose that begin like a label hold no colon.
 template <class V>
 inline WindowBits line_starts_whole(WindowBits may, const unsigned char* base,
                                     const unsigned char* end, const LineColons& lines) {
