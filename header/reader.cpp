@@ -213,11 +213,14 @@ inline void frame_after_walk(Frame& f, const WalkedLeads& walked, const unsigned
 // so which letters are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a
 // lead byte (the lead pairs with the byte after the CR) and, where labels are read, the line end
 // at which a label line may start. Returns where the frame goes on, `at` if it fed nothing.
-template <bool LINES>
+template <class V, bool LINES>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
   StopWindow& w = cursor.window;
-  if (!w.has_keys) window_add_keys(cursor);
+  if (!w.has_keys) {
+    w.keys = window_key_bits<V>(w.base);
+    w.has_keys = true;
+  }
   int from = static_cast<int>(at - w.base);
   WindowBits lead_before = 0;       // 1 where the byte before the window's first opens a pair
   WalkedLeads walked = {0, 0, -1};  // the window before, once the walk went through one
@@ -251,13 +254,46 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
     StopSet set;
     stop_set_start(set, false);
     if (stop < STOP_WINDOW || !key_directive_walk_stops(f.keys, set) ||
-        !window_next(cursor, static_cast<unsigned char>(set.bits))) {
+        !window_next<V>(cursor, static_cast<unsigned char>(set.bits))) {
       frame_after_walk(f, walked, w.base, stop);
       return w.base + stop;
     }
     lead_before = leads >> (STOP_WINDOW - 1);
     from = 0;
   }
+}
+
+// The walk with each kind of vectors, with everything it calls made part of it: the next
+// window's bits and the key scanner's step are one piece of code, with no call between windows.
+template <bool LINES>
+__attribute__((flatten)) const unsigned char* frame_window_keys_base(Frame& f, StopCursor& cursor,
+                                                                     const unsigned char* at) {
+  return frame_window_keys<BaseVectors, LINES>(f, cursor, at);
+}
+
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+template <bool LINES>
+VORAHEAD_AVX2 __attribute__((flatten)) const unsigned char* frame_window_keys_avx2(
+    Frame& f, StopCursor& cursor, const unsigned char* at) {
+  return frame_window_keys<Avx2, LINES>(f, cursor, at);
+}
+
+template <bool LINES>
+VORAHEAD_AVX512 __attribute__((flatten)) const unsigned char* frame_window_keys_avx512(
+    Frame& f, StopCursor& cursor, const unsigned char* at) {
+  return frame_window_keys<Avx512, LINES>(f, cursor, at);
+}
+#endif
+
+// The walk with the cursor's vectors.
+template <bool LINES>
+inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
+                                              const unsigned char* at) {
+#ifdef VORAHEAD_STOP_SEARCH_AVX2
+  if (cursor.kind == VECTOR_AVX512) return frame_window_keys_avx512<LINES>(f, cursor, at);
+  if (cursor.kind == VECTOR_AVX2) return frame_window_keys_avx2<LINES>(f, cursor, at);
+#endif
+  return frame_window_keys_base<LINES>(f, cursor, at);
 }
 #endif
 

@@ -1051,7 +1051,8 @@ VORAHEAD_AVX512 __attribute__((flatten)) inline const unsigned char* find_stop_a
 }
 #endif
 
-// The key scanner's bits of the kept window, with the cursor's vectors.
+// The key scanner's bits of a window with the vectors of the given kind, for the tests to try
+// each one the machine runs (the reader's walk is made for each kind, and makes them itself).
 __attribute__((flatten)) inline KeyWindowBits window_key_bits_base(const unsigned char* base) {
   return window_key_bits<BaseVectors>(base);
 }
@@ -1076,11 +1077,6 @@ inline KeyWindowBits window_key_bits_using(VectorKind kind, const unsigned char*
   (void)kind;
 #endif
   return window_key_bits_base(base);
-}
-
-inline void window_add_keys(StopCursor& c) {
-  c.window.keys = window_key_bits_using(c.kind, c.window.base);
-  c.window.has_keys = true;
 }
 
 // The window from `at` made the kept one, with its classes alone (a later search adds its line
@@ -1145,32 +1141,14 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
   return true;
 }
 
-__attribute__((flatten)) inline bool window_move_on_base(StopCursor& c, unsigned char classes) {
-  return window_move_on<BaseVectors>(c, classes);
-}
-
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
-VORAHEAD_AVX2 __attribute__((flatten)) inline bool window_move_on_avx2(StopCursor& c,
-                                                                       unsigned char classes) {
-  return window_move_on<Avx2>(c, classes);
-}
-
-VORAHEAD_AVX512 __attribute__((flatten)) inline bool window_move_on_avx512(StopCursor& c,
-                                                                           unsigned char classes) {
-  return window_move_on<Avx512>(c, classes);
-}
-#endif
-
 // Moves the kept window on to the next one, if it holds a byte of the classes and the piece has
 // a byte after it (the search's own rule for a window); false, keeping the window, where not.
+// The walk that calls it is made for each kind of vectors.
+template <class V>
 inline bool window_next(StopCursor& c, unsigned char classes) {
   if (c.window.base == nullptr || c.end - (c.window.base + STOP_WINDOW) <= STOP_WINDOW)
     return false;
-#ifdef VORAHEAD_STOP_SEARCH_AVX2
-  if (c.kind == VECTOR_AVX512) return window_move_on_avx512(c, classes);
-  if (c.kind == VECTOR_AVX2) return window_move_on_avx2(c, classes);
-#endif
-  return window_move_on_base(c, classes);
+  return window_move_on<V>(c, classes);
 }
 
 // Whether this machine runs vectors of the kind.
