@@ -893,17 +893,21 @@ struct PendingWindows {
 template <class V>
 inline const unsigned char* pending_first_start(StopCursor& c, const PendingWindows& p, int count,
                                                 int stored, const unsigned char* from) {
+  LineColons next = {0, 0};
+  int next_k = -1;  // the window whose colon bits `next` holds
   for (WindowBits waiting = p.waiting & ((1ULL << count) - 1); waiting != 0;
        waiting &= waiting - 1) {
     const int k = __builtin_ctzll(waiting);
     const unsigned char* const base = p.first + static_cast<std::ptrdiff_t>(STOP_WINDOW) * k;
     // The colon bits are made again here, for the few windows with starts, rather than kept for
-    // every window.
-    const LineColons here = window_line_colons<V>(base);
-    const WindowBits colons =
-        k + 1 < stored
-            ? starts_before_colons(p.starts[k], here, window_line_colons<V>(base + STOP_WINDOW))
-            : p.starts[k];
+    // every window; those of the window after a waiting one, if it waits too, once.
+    const LineColons here = next_k == k ? next : window_line_colons<V>(base);
+    WindowBits colons = p.starts[k];
+    if (k + 1 < stored) {
+      next = window_line_colons<V>(base + STOP_WINDOW);
+      next_k = k + 1;
+      colons = starts_before_colons(colons, here, next);
+    }
     if (colons == 0) continue;
     const WindowBits starts = line_starts_whole<V>(colons, base, c.end, here);
     if (starts == 0) continue;
