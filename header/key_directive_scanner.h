@@ -412,9 +412,12 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
 // Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
 // `bytes`) from their bits, after a skip stopped at `from`: through a name or value for no
 // field to its end, then key_directive_walk. Returns where it stopped: `end`, or where the
-// scanner needs every byte from.
-inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
-                                 const KeyStretchBits& m, int from, int end) {
+// scanner needs every byte from. Never made part of its caller: the reader's walk, made once
+// for each kind of vectors, would otherwise hold a copy of it each time.
+__attribute__((noinline)) inline int key_directive_stretch(KeyDirectiveScanner& s,
+                                                           const unsigned char* bytes,
+                                                           const KeyStretchBits& m, int from,
+                                                           int end) {
   if (key_directive_window(s, bytes, m, from, end)) return end;
   int at = from;
   if (key_directive_name_pending(s)) {

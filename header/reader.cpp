@@ -263,8 +263,8 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
   }
 }
 
-// The walk with each kind of vectors, with everything it calls made part of it: the next
-// window's bits and the key scanner's step are one piece of code, with no call between windows.
+// The walk with each kind of vectors, with everything it calls made part of it but the key
+// scanner's step: the next window's bits come with no call.
 template <bool LINES>
 __attribute__((flatten)) const unsigned char* frame_window_keys_base(Frame& f, StopCursor& cursor,
                                                                      const unsigned char* at) {
