@@ -401,8 +401,8 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   }
   // A directive's name begins at the first name character after its last asterisk.
   const KeyBits firsts = names & ~named & p.waiting & m.key_firsts;
-  // Not asked only where there are first characters: in directives most windows have some, and
-  // a branch on it would go wrong often; with none, no second character is found at once.
+  // Asked whether or not there are first characters: most windows of directives have some, and
+  // a branch on that would go wrong often; with none, no second character is found at once.
   if (key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
     return false;
   key_directive_leave(s, bytes, p, names, doubles, singles, end);
