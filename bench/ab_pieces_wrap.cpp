@@ -1,8 +1,6 @@
 // One build of the module behind three plain functions, for bench/ab_pieces.sh: compiled once
 // for each of the two builds compared, with AB_SIDE (A or B) naming its functions, and with the
 // module's namespace and functions renamed (see the script) so that both fit in one program.
-#include <cstring>
-#include <new>
 
 #include "header/header.h"
 
@@ -38,8 +36,7 @@ extern "C" unsigned AB_NAME(ab_finish_)(void* reading) {
   for (int i = 0; i < FIELD_COUNT; ++i) {
     const int mark = header_store_get_value(&r->store, i, VALUE_TEXT_MAX, value);
     hash = hash * 31 + static_cast<unsigned>(mark);
-    for (std::size_t k = 0; k < std::strlen(value); ++k)
-      hash = hash * 31 + static_cast<unsigned char>(value[k]);
+    for (const char* c = value; *c != '\0'; ++c) hash = hash * 31 + static_cast<unsigned char>(*c);
   }
   delete r;
   return hash;

@@ -210,10 +210,15 @@ inline bool label_line_pair_may_begin(unsigned p, unsigned b) {
 // or after a CR, which the stream removes (a lead before it pairs with the 0x46). A line whose
 // end is not before `end` may. Prose seldom holds a colon, so this rules out most of the lines
 // that begin like a label.
+// Whether the byte at `b` may be a full-width colon's trail: a 0x46 after 0x81, or after a CR.
+inline bool label_line_colon_trail_at(const unsigned char* b) {
+  return *b == FULL_WIDTH_COLON_TRAIL && (b[-1] == FULL_WIDTH_LEAD || b[-1] == BYTE_CR);
+}
+
 inline bool label_line_may_hold_colon(const unsigned char* at, const unsigned char* end) {
   for (const unsigned char* b = at + 1; b < end; ++b) {
     if (*b == BYTE_LF) return false;
-    if (*b == FULL_WIDTH_COLON_TRAIL && (b[-1] == FULL_WIDTH_LEAD || b[-1] == BYTE_CR)) return true;
+    if (label_line_colon_trail_at(b)) return true;
   }
   return true;
 }

@@ -761,9 +761,8 @@ inline bool window_line_may_hold_colon(const unsigned char* base, int k, const u
     if (end - base <= STOP_WINDOW) return label_line_may_hold_colon(base - 1, end);
     window = window_line_colons<V>(base);
     // The colon bits take any 0x46 at the window's first byte; its byte before is this one's.
-    const bool first =
-        base[0] == FULL_WIDTH_COLON_TRAIL && (base[-1] == FULL_WIDTH_LEAD || base[-1] == BYTE_CR);
-    window.colons = (window.colons & ~1ULL) | static_cast<WindowBits>(first);
+    window.colons =
+        (window.colons & ~1ULL) | static_cast<WindowBits>(label_line_colon_trail_at(base));
     past = ~0ULL;
   }
 }
@@ -799,11 +798,18 @@ inline WindowBits line_starts_whole(WindowBits may, const unsigned char* base,
   return may;
 }
 
+// line_starts_whole of the quick test's starts, with the window's colon bits made only where
+// there are any.
+template <class V>
+inline WindowBits line_starts_tested(WindowBits quick, const unsigned char* base,
+                                     const unsigned char* end) {
+  return quick != 0 ? line_starts_whole<V>(quick, base, end, window_line_colons<V>(base)) : 0;
+}
+
 template <class V>
 inline WindowBits line_starts(const LineBits& m, const unsigned char* base,
                               const unsigned char* end, LineCarry& carry) {
-  const WindowBits quick = line_starts_quick<V::PAIRS>(m, base, carry);
-  return quick != 0 ? line_starts_whole<V>(quick, base, end, window_line_colons<V>(base)) : 0;
+  return line_starts_tested<V>(line_starts_quick<V::PAIRS>(m, base, carry), base, end);
 }
 
 // The line end whose fillers end just before `first`, if it is at or after `from`.
@@ -926,8 +932,7 @@ template <class V, bool LINES>
 inline const unsigned char* window_stop(StopCursor& c, const unsigned char* at, WindowBits stops,
                                         WindowBits quick, LineCarry carry,
                                         const unsigned char* from) {
-  const WindowBits starts =
-      quick != 0 ? line_starts_whole<V>(quick, at, c.end, window_line_colons<V>(at)) : 0;
+  const WindowBits starts = line_starts_tested<V>(quick, at, c.end);
   if ((stops | starts) == 0) return nullptr;
   const unsigned char* stop = first_stop(at, stops, starts, from);
   if (stop != nullptr) window_keep<V>(c, at, LINES, starts, carry);
