@@ -1,5 +1,6 @@
 // vorahead-export on POSIX systems: file access through open and read, folders through
-// opendir, the conversion through the C library's iconv, threads from the C++ library.
+// opendir, the conversion through the C library's iconv, threads from POSIX threads on stacks of
+// its own.
 #include "platform/export_seam.h"
 
 #include <dirent.h>
@@ -9,7 +10,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -31,12 +34,17 @@ namespace vorahead_export {
 // trimming the heap), and with worker threads each of those makes every processor flush its
 // address translations: most of a run's time on many small files. Keeping them is cheap.
 constexpr int KEEP_BLOCKS_BELOW = 4 * 1024 * 1024;
+// A worker's heap grows a page or so at a time as its records' strings grow, and each growth
+// changes the memory map, which holds up every other worker's page faults while it does. Each
+// growth takes this much more at once.
+constexpr int HEAP_GROWTH = 1024 * 1024;
 
 void platform_export_start(int& /*argc*/, char**& /*argv*/) {
   std::signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
   mallopt(M_MMAP_THRESHOLD, KEEP_BLOCKS_BELOW);
   mallopt(M_TRIM_THRESHOLD, KEEP_BLOCKS_BELOW);
+  mallopt(M_TOP_PAD, HEAP_GROWTH);
 #endif
 }
 
@@ -263,11 +271,11 @@ void WorkerSignal::wait(WorkerLock& lock, int milliseconds) {
 void WorkerSignal::notify_one() { state_->condition.notify_one(); }
 void WorkerSignal::notify_all() { state_->condition.notify_all(); }
 
-struct WorkerThreads::State {
-  std::vector<std::thread> threads;
-};
-WorkerThreads::WorkerThreads() : state_(new State) {}
-WorkerThreads::~WorkerThreads() { join(); }
+// The workers' stacks are made here, not by the C library: a thread on a stack of the library's
+// own hands the stack's unused pages back to the system as it ends, and with other workers still
+// running each such hand-back makes every processor they run on flush its address translations.
+// On a few files that was most of a run's time. These are unmapped at once, after the join.
+constexpr std::size_t WORKER_STACK_SIZE = 8 * 1024 * 1024;
 
 namespace {
 
@@ -292,25 +300,72 @@ void own_file_table() {
 #endif
 }
 
+// What each worker runs.
+struct WorkerStart {
+  void (*body)(void*);
+  void* context;
+};
+
+void* worker_main(void* start) {
+  const auto* s = static_cast<const WorkerStart*>(start);
+  own_file_table();
+  s->body(s->context);
+  return nullptr;
+}
+
 }  // namespace
 
+struct WorkerThreads::State {
+  std::vector<pthread_t> threads;
+  WorkerStart start{nullptr, nullptr};
+  void* stacks = MAP_FAILED;
+  std::size_t stacks_size = 0;
+};
+WorkerThreads::WorkerThreads() : state_(new State) {}
+WorkerThreads::~WorkerThreads() { join(); }
+
 int WorkerThreads::start(int count, void (*body)(void*), void* context) {
-  try {
-    for (int i = 0; i < count; ++i) {
-      state_->threads.emplace_back([body, context] {
-        own_file_table();
-        body(context);
-      });
+  State& s = *state_;
+  if (count <= 0 || !s.threads.empty()) return 0;
+  s.start = {body, context};
+  // Each stack has a page below it that no access may touch, as the library's have.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t slice = page + WORKER_STACK_SIZE;
+  s.stacks_size = slice * static_cast<std::size_t>(count);
+  s.stacks = mmap(nullptr, s.stacks_size, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (s.stacks == MAP_FAILED) return 0;
+  // The guards are set while this is the only thread: with workers running, each change to the
+  // memory map would hold up their page faults.
+  auto* const stacks = static_cast<char*>(s.stacks);
+  for (int i = 0; i < count; ++i) {
+    if (mprotect(stacks + slice * static_cast<std::size_t>(i), page, PROT_NONE) != 0) {
+      count = i;
+      break;
     }
-  } catch (const std::system_error&) {
-    // No more threads to be had: those started do the work.
   }
-  return static_cast<int>(state_->threads.size());
+  s.threads.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) break;
+    char* const stack = stacks + slice * static_cast<std::size_t>(i) + page;
+    pthread_t thread;
+    const bool started = pthread_attr_setstack(&attributes, stack, WORKER_STACK_SIZE) == 0 &&
+                         pthread_create(&thread, &attributes, worker_main, &s.start) == 0;
+    pthread_attr_destroy(&attributes);
+    // No more threads to be had: those started do the work.
+    if (!started) break;
+    s.threads.push_back(thread);
+  }
+  return static_cast<int>(s.threads.size());
 }
 
 void WorkerThreads::join() {
-  for (auto& thread : state_->threads) thread.join();
-  state_->threads.clear();
+  State& s = *state_;
+  for (const pthread_t thread : s.threads) pthread_join(thread, nullptr);
+  s.threads.clear();
+  if (s.stacks != MAP_FAILED) munmap(s.stacks, s.stacks_size);
+  s.stacks = MAP_FAILED;
 }
 
 }  // namespace vorahead_export
