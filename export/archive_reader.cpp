@@ -3,10 +3,9 @@
 // top of archive_reader.h).
 #include "export/archive_reader.h"
 
+#include "export/archive_library.h"
 #include "export/utf8.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <iconv.h>
 #include <locale.h>
 
@@ -21,6 +20,9 @@
 namespace vorahead_export {
 
 namespace {
+
+// The library's functions, once read_archive has found it loaded.
+const ArchiveLibrary& lib() { return *archive_library(); }
 
 // Member data goes to the sink in blocks of at most this size, and `more` is asked for as much.
 constexpr size_t DATA_BLOCK_SIZE = size_t{64} * 1024;
@@ -142,7 +144,7 @@ la_ssize_t stream_read(struct archive* a, void* data, const void** block) {
   source->ended = n <= 0;
   if (n < 0) {
     source->failed = true;
-    archive_set_error(a, EIO, "%s", source->error.c_str());
+    lib().archive_set_error(a, EIO, "%s", source->error.c_str());
     return ARCHIVE_FATAL;
   }
   *block = source->buffer.data();
@@ -163,7 +165,7 @@ la_ssize_t seekable_read(struct archive* a, void* data, const void** block) {
   source->buffer.resize(DATA_BLOCK_SIZE);
   const long n = (*source->more)(source->buffer.data(), source->buffer.size(), source->error);
   if (n < 0) {
-    archive_set_error(a, EIO, "%s", source->error.c_str());
+    lib().archive_set_error(a, EIO, "%s", source->error.c_str());
     return ARCHIVE_FATAL;
   }
   *block = source->buffer.data();
@@ -196,7 +198,7 @@ la_ssize_t spool_read(struct archive* a, void* data, const void** block) {
   spool->buffer.resize(DATA_BLOCK_SIZE);
   const size_t n = std::fread(spool->buffer.data(), 1, spool->buffer.size(), spool->file);
   if (n == 0 && std::ferror(spool->file)) {
-    archive_set_error(a, errno, "%s", std::strerror(errno));
+    lib().archive_set_error(a, errno, "%s", std::strerror(errno));
     return ARCHIVE_FATAL;
   }
   *block = spool->buffer.data();
@@ -257,7 +259,7 @@ enum class FormatSet {
 };
 
 struct ArchiveFree {
-  void operator()(struct archive* a) const { archive_read_free(a); }
+  void operator()(struct archive* a) const { lib().archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<struct archive, ArchiveFree>;
 
@@ -277,37 +279,37 @@ bool may_be_costly_format(const unsigned char* first, size_t length) {
 }
 
 ArchivePtr new_reader(FormatSet set, bool costly_formats = true) {
-  ArchivePtr a(archive_read_new());
+  ArchivePtr a(lib().archive_read_new());
   if (!a) return a;
   struct archive* p = a.get();
-  if (set != FormatSet::STREAMED && costly_formats) archive_read_support_format_7zip(p);
+  if (set != FormatSet::STREAMED && costly_formats) lib().archive_read_support_format_7zip(p);
   if (set != FormatSet::SEVEN_ZIP) {
-    archive_read_support_format_zip_streamable(p);
-    archive_read_support_format_lha(p);
-    archive_read_support_format_tar(p);
-    archive_read_support_format_cpio(p);
+    lib().archive_read_support_format_zip_streamable(p);
+    lib().archive_read_support_format_lha(p);
+    lib().archive_read_support_format_tar(p);
+    lib().archive_read_support_format_cpio(p);
     if (costly_formats) {
-      archive_read_support_format_rar(p);
-      archive_read_support_format_rar5(p);
+      lib().archive_read_support_format_rar(p);
+      lib().archive_read_support_format_rar5(p);
     }
-    archive_read_support_format_cab(p);
-    archive_read_support_format_iso9660(p);
-    archive_read_support_filter_gzip(p);
-    archive_read_support_filter_bzip2(p);
-    archive_read_support_filter_compress(p);
-    archive_read_support_filter_xz(p);
-    archive_read_support_filter_lzma(p);
-    archive_read_support_filter_lzip(p);
-    archive_read_support_filter_lz4(p);
-    archive_read_support_filter_zstd(p);
+    lib().archive_read_support_format_cab(p);
+    lib().archive_read_support_format_iso9660(p);
+    lib().archive_read_support_filter_gzip(p);
+    lib().archive_read_support_filter_bzip2(p);
+    lib().archive_read_support_filter_compress(p);
+    lib().archive_read_support_filter_xz(p);
+    lib().archive_read_support_filter_lzma(p);
+    lib().archive_read_support_filter_lzip(p);
+    lib().archive_read_support_filter_lz4(p);
+    lib().archive_read_support_filter_zstd(p);
   }
   return a;
 }
 
 std::string message_of(struct archive* a) {
-  const char* message = archive_error_string(a);
+  const char* message = lib().archive_error_string(a);
   if (message != nullptr && *message != '\0') return message;
-  const int number = archive_errno(a);
+  const int number = lib().archive_errno(a);
   if (number != 0) return std::strerror(number);
   return "unreadable archive data";
 }
@@ -327,11 +329,11 @@ Recognition recognise(const unsigned char* first, size_t first_length, FormatSet
       new_reader(set, set != FormatSet::PROBE || may_be_costly_format(first, first_length));
   if (!a) return Recognition::NO;
   StreamSource source{first, first_length, false, nullptr, {}, {}, false, false};
-  if (archive_read_open(a.get(), &source, nullptr, stream_read, nullptr) == ARCHIVE_OK) {
+  if (lib().archive_read_open(a.get(), &source, nullptr, stream_read, nullptr) == ARCHIVE_OK) {
     return Recognition::YES;
   }
-  return archive_errno(a.get()) == UNRECOGNISED_FORMAT_ERRNO ? Recognition::NO
-                                                             : Recognition::NEEDS_MORE;
+  return lib().archive_errno(a.get()) == UNRECOGNISED_FORMAT_ERRNO ? Recognition::NO
+                                                                   : Recognition::NEEDS_MORE;
 }
 
 // libarchive converts names into the locale of the calling thread: a UTF-8 character type,
@@ -371,13 +373,13 @@ class InLocale {
 };
 
 MemberName name_of(struct archive* a, struct archive_entry* entry) {
-  const wchar_t* characters = archive_entry_pathname_w(entry);
-  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const wchar_t* characters = lib().archive_entry_pathname_w(entry);
+  const char* utf8 = lib().archive_entry_pathname_utf8(entry);
   if (characters == nullptr || utf8 == nullptr || *characters == L'\0') {
     return MemberName{REPLACEMENT_CHARACTER, "", false};
   }
   NameOrigin origin = NameOrigin::DOS;
-  switch (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
+  switch (lib().archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) {
     case ARCHIVE_FORMAT_LHA:
       origin = NameOrigin::LZH;
       break;
@@ -397,7 +399,8 @@ MemberName name_of(struct archive* a, struct archive_entry* entry) {
 }
 
 bool is_regular_member(struct archive_entry* entry) {
-  return archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  return lib().archive_entry_filetype(entry) == AE_IFREG &&
+         lib().archive_entry_hardlink(entry) == nullptr;
 }
 
 // The members of an opened archive, to the sink.
@@ -410,7 +413,7 @@ ArchiveOutcome read_members(struct archive* a, const Utf8Locale& utf8, MemberSin
     MemberName name;
     {
       const InLocale in_utf8(utf8);
-      header = archive_read_next_header(a, &entry);
+      header = lib().archive_read_next_header(a, &entry);
       if (entry != nullptr && is_regular_member(entry)) name = name_of(a, entry);
     }
     if (header == ARCHIVE_EOF) return ArchiveOutcome::READ;
@@ -426,7 +429,7 @@ ArchiveOutcome read_members(struct archive* a, const Utf8Locale& utf8, MemberSin
       continue;
     }
     for (;;) {
-      const la_ssize_t n = archive_read_data(a, block.data(), block.size());
+      const la_ssize_t n = lib().archive_read_data(a, block.data(), block.size());
       if (n > 0) {
         sink.member_data(block.data(), static_cast<size_t>(n));
         continue;
@@ -456,8 +459,8 @@ ArchiveOutcome read_streamed(StreamSource& source, MemberSink& sink, std::string
   int opened = ARCHIVE_OK;
   {
     const InLocale in_utf8(utf8);  // the header charset is set up for this locale
-    archive_read_set_options(a.get(), HEADER_CHARSET_OPTION);
-    opened = archive_read_open(a.get(), &source, nullptr, stream_read, nullptr);
+    lib().archive_read_set_options(a.get(), HEADER_CHARSET_OPTION);
+    opened = lib().archive_read_open(a.get(), &source, nullptr, stream_read, nullptr);
   }
   ArchiveOutcome outcome = ArchiveOutcome::BROKEN;
   if (opened != ARCHIVE_OK) {
@@ -486,14 +489,14 @@ ArchiveOutcome read_seeking(const SeekingCallbacks& callbacks, MemberSink& sink,
     error = "libarchive could not start";
     return ArchiveOutcome::BROKEN;
   }
-  archive_read_set_callback_data(a.get(), callbacks.data);
-  archive_read_set_read_callback(a.get(), callbacks.read);
-  archive_read_set_seek_callback(a.get(), callbacks.seek);
-  archive_read_set_skip_callback(a.get(), callbacks.skip);
+  lib().archive_read_set_callback_data(a.get(), callbacks.data);
+  lib().archive_read_set_read_callback(a.get(), callbacks.read);
+  lib().archive_read_set_seek_callback(a.get(), callbacks.seek);
+  lib().archive_read_set_skip_callback(a.get(), callbacks.skip);
   int opened = ARCHIVE_OK;
   {
     const InLocale in_utf8(utf8);
-    opened = archive_read_open1(a.get());
+    opened = lib().archive_read_open1(a.get());
   }
   if (opened != ARCHIVE_OK) {
     error = message_of(a.get());
@@ -533,9 +536,16 @@ MemberName decode_member_name(const std::wstring& characters, const std::string&
   return name;
 }
 
+bool archive_reader_load(std::string& error) {
+  if (archive_library(&error) != nullptr) return true;
+  error = "cannot load libarchive: " + error;
+  return false;
+}
+
 ArchiveOutcome read_archive(const unsigned char* first, size_t first_length, const ReadMore& more,
                             MemberSink& sink, std::string& error, const SeekTo* seek) {
   error.clear();
+  if (!archive_reader_load(error)) return ArchiveOutcome::BROKEN;
   if (recognise(first, first_length, FormatSet::PROBE) == Recognition::NO) {
     return ArchiveOutcome::NOT_AN_ARCHIVE;
   }

@@ -71,6 +71,11 @@ class MemberSink {
 
 enum class ArchiveOutcome { NOT_AN_ARCHIVE, READ, BROKEN };
 
+// Loads libarchive (see archive_library.h) if it is not loaded yet; false, with the reason in
+// `error`, if it cannot be. read_archive calls it; -a calls it at once, so that a missing
+// library is told before any file is read.
+bool archive_reader_load(std::string& error);
+
 // If libarchive recognises `first` (the file's first block, as read) as the start of an
 // archive (zip, lzh, tar with or without compression, 7z, ...), reads the archive: `first`, then
 // `more` until the end, calling the sink for each regular member; returns READ, or BROKEN with

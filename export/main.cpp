@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifdef VORAHEAD_HAVE_ARCHIVES
+#include "export/archive_reader.h"
+#endif
 #include "export/names.h"
 #include "export/pipeline.h"
 #include "platform/export_seam.h"
@@ -131,8 +134,12 @@ int run(int argc, char** argv) {
         break;
       case 'a':
 #ifdef VORAHEAD_HAVE_ARCHIVES
+      {
+        std::string error;
+        if (!archive_reader_load(error)) return usage_error("--archives: " + error);
         settings.archives = true;
         break;
+      }
 #else
         return usage_error("--archives: this build cannot read archives (no libarchive)");
 #endif
