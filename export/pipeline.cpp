@@ -1,5 +1,6 @@
 #include "export/pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -95,7 +96,7 @@ struct Window {
         workers(workers),
         slots(static_cast<std::size_t>(workers * WINDOW_PER_WORKER)) {}
   const Settings& settings;
-  const int workers;
+  int workers;  // as many as there are jobs to share, up to the jobs asked for
   WorkerLock lock;
   WorkerSignal work;  // jobs were added, or the run ends
   WorkerSignal done;  // the oldest job is done
@@ -148,11 +149,9 @@ void worker(void* context) {
   window.lock.unlock();
 }
 
-void run_here(const Settings& settings, NameSource& names, Output& output) {
-  FileReader reader(settings);
+void run_here(FileReader& reader, NameSource& names, Output& output, unsigned long long found) {
   Job job;
   JobResult result;
-  unsigned long long found = 0;
   while (!output.stopped() && names.next(job)) {
     ++found;
     result.clear();
@@ -200,20 +199,43 @@ bool fill(Window& window, NameSource& names) {
   return true;
 }
 
+// The jobs the window holds, read on this thread, then the names after them: where one job is
+// all there is, or no worker could be started.
+void run_window_here(Window& window, NameSource& names, Output& output) {
+  FileReader reader(window.settings);
+  for (unsigned long long n = 0; n < window.filled && !output.stopped(); ++n) {
+    Slot& slot = window.at(n);
+    reader.read(slot.job, slot.result);
+    output.write(slot.result);
+    output.tick(window.filled);
+  }
+  run_here(reader, names, output, window.filled);
+}
+
 }  // namespace
 
 void run_jobs(const Settings& settings, NameSource& names, Output& output, int jobs) {
   if (jobs <= 1) {
-    run_here(settings, names, output);
+    FileReader reader(settings);
+    run_here(reader, names, output, 0);
     return;
   }
   Window window(settings, jobs);
+  // The first jobs come before any worker starts, and no more workers start than there are of
+  // them: starting a thread costs more than reading a small file.
+  window.lock.lock();
+  fill(window, names);
+  const auto known = static_cast<int>(std::min<unsigned long long>(window.filled, jobs));
+  window.lock.unlock();
+  window.workers = known;
   WorkerThreads threads;
-  if (threads.start(jobs, worker, &window) == 0) {
-    run_here(settings, names, output);
+  const int started = known > 1 ? threads.start(known, worker, &window) : 0;
+  if (started == 0) {
+    run_window_here(window, names, output);
     return;
   }
   window.lock.lock();
+  window.workers = started;  // fewer where the system gave no more threads
   for (;;) {
     if (!print_ready(window, output)) break;
     if (fill(window, names)) continue;
