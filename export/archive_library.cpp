@@ -17,17 +17,17 @@ struct Loaded {
   bool ok = false;
 };
 
-// A symbol's address as a pointer of the function's type.
+// A symbol's address as a pointer of the function's type; where it is missing, `error` (if
+// still empty) names it and the pointer stays null.
 template <class Function>
-bool find(void* handle, const char* name, Function& function, std::string& error) {
+void find(void* handle, const char* name, Function& function, std::string& error) {
   void* const address = dlsym(handle, name);
   if (address == nullptr) {
-    error = std::string(LIBRARY_NAME) + ": no " + name;
-    return false;
+    if (error.empty()) error = std::string(LIBRARY_NAME) + ": no " + name;
+    return;
   }
   static_assert(sizeof function == sizeof address, "a function pointer as wide as dlsym's");
   std::memcpy(&function, &address, sizeof function);
-  return true;
 }
 
 Loaded load() {
@@ -39,11 +39,10 @@ Loaded load() {
     l.error = why != nullptr ? why : LIBRARY_NAME;
     return l;
   }
-#define VORAHEAD_ARCHIVE_FIND(name) \
-  if (!find(handle, #name, l.functions.name, l.error)) return l;
+#define VORAHEAD_ARCHIVE_FIND(name) find(handle, #name, l.functions.name, l.error);
   VORAHEAD_ARCHIVE_FUNCTIONS(VORAHEAD_ARCHIVE_FIND)
 #undef VORAHEAD_ARCHIVE_FIND
-  l.ok = true;
+  l.ok = l.error.empty();
   return l;
 }
 

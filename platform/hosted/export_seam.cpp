@@ -275,7 +275,7 @@ void WorkerSignal::notify_all() { state_->condition.notify_all(); }
 // own hands the stack's unused pages back to the system as it ends, and with other workers still
 // running each such hand-back makes every processor they run on flush its address translations.
 // On a few files that was most of a run's time. These are unmapped at once, after the join.
-constexpr std::size_t WORKER_STACK_SIZE = 8 * 1024 * 1024;
+constexpr std::size_t WORKER_STACK_SIZE = std::size_t{8} * 1024 * 1024;
 
 namespace {
 
