@@ -5,8 +5,9 @@
 #
 # libarchive is not linked: the reader loads it by its soname when -a first needs it
 # (export/archive_library.h), which the build takes from the library's file name
-# (libarchive.so.13.7.4 is libarchive.so.13). The interface library vorahead_archive_api
-# carries its headers, the loader's library and that name, for every build of the reader.
+# (libarchive.so.13.7.4 is libarchive.so.13): VORAHEAD_ARCHIVE_SONAME, which every build of
+# the reader gives export/archive_library.cpp as VORAHEAD_ARCHIVE_LIBRARY. The interface library
+# vorahead_archive_api carries libarchive's headers and the loader's library.
 if(TARGET vorahead_archive_reader OR WIN32)
   return()
 endif()
@@ -31,12 +32,11 @@ set(VORAHEAD_ARCHIVE_SONAME ${CMAKE_MATCH_1})
 add_library(vorahead_archive_api INTERFACE)
 target_include_directories(vorahead_archive_api INTERFACE ${LibArchive_INCLUDE_DIRS})
 target_link_libraries(vorahead_archive_api INTERFACE ${CMAKE_DL_LIBS})
-target_compile_definitions(vorahead_archive_api
-                           INTERFACE VORAHEAD_ARCHIVE_LIBRARY="${VORAHEAD_ARCHIVE_SONAME}")
 
 set(VORAHEAD_ARCHIVE_READER_SOURCES ${PROJECT_SOURCE_DIR}/export/archive_reader.cpp
                                     ${PROJECT_SOURCE_DIR}/export/archive_library.cpp)
 add_library(vorahead_archive_reader STATIC ${VORAHEAD_ARCHIVE_READER_SOURCES})
 target_include_directories(vorahead_archive_reader PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vorahead_archive_reader PUBLIC vorahead_archive_api PRIVATE vorahead_warnings)
-target_compile_definitions(vorahead_archive_reader PUBLIC VORAHEAD_HAVE_ARCHIVES=1)
+target_compile_definitions(vorahead_archive_reader PUBLIC VORAHEAD_HAVE_ARCHIVES=1
+                           PRIVATE VORAHEAD_ARCHIVE_LIBRARY="${VORAHEAD_ARCHIVE_SONAME}")
