@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace vorahead_export {
