@@ -12,6 +12,8 @@
 # A's code first and B's first, and each is run PROCESSES times (default 4) of ROUNDS rounds
 # (default 5); the figure is the median of every process's median B/A. Run it pinned to one
 # processor (taskset -c N) for steadier figures. Exits 1 if the two store differently.
+# A FILE may be a folder, such as the generator's many small files: then each file in it is
+# read anew, as a tool reading many files reads them.
 set -euo pipefail
 shopt -s inherit_errexit
 

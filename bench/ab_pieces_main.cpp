@@ -8,11 +8,14 @@
 // Each round feeds the whole file to a new reading of each build, every piece to both (which goes
 // first alternates), and sums each build's time over the pieces. Prints the lowest round of each
 // and the median, lowest and highest of the rounds' ratios B/A, and whether both stored the same.
+// FILE may be a folder: then each file in it (up to a piece long) is a reading of its own, timed
+// from its start to its finish, as a tool reading many small files reads them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 extern "C" {
@@ -42,6 +45,23 @@ std::vector<unsigned char> whole_file(const char* name) {
   return bytes;
 }
 
+// The files of a folder, in the order of their names, one after the other in `bytes`; `ends`
+// gets where each ends.
+void folder_files(const char* folder, std::vector<unsigned char>& bytes,
+                  std::vector<std::size_t>& ends) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) names.push_back(entry.path());
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    const std::vector<unsigned char> file = whole_file(name.c_str());
+    if (file.empty() || file.size() > PIECE) continue;
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    ends.push_back(bytes.size());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +69,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ab_pieces FILE [ROUNDS]\n");
     return 2;
   }
-  const std::vector<unsigned char> bytes = whole_file(argv[1]);
+  // A piece ends at each of `ends`: every PIECE bytes of a file, or at each file's end for a
+  // folder, whose pieces are readings of their own.
+  const bool files = std::filesystem::is_directory(argv[1]);
+  std::vector<unsigned char> bytes;
+  std::vector<std::size_t> ends;
+  if (files) {
+    folder_files(argv[1], bytes, ends);
+  } else {
+    bytes = whole_file(argv[1]);
+    for (std::size_t at = PIECE; at < bytes.size(); at += PIECE) ends.push_back(at);
+    ends.push_back(bytes.size());
+  }
   if (bytes.empty()) {
     std::fprintf(stderr, "ab_pieces: cannot read %s, or it is empty\n", argv[1]);
     return 1;
@@ -61,25 +92,36 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   bool same = true;
   for (int round = 0; round < rounds; ++round) {
-    void* a = ab_start_A();
-    void* b = ab_start_B();
+    void* a = files ? nullptr : ab_start_A();
+    void* b = files ? nullptr : ab_start_B();
+    unsigned a_hash = 0;
+    unsigned b_hash = 0;
     Clock::duration a_time{};
     Clock::duration b_time{};
-    for (std::size_t at = 0; at < bytes.size(); at += PIECE) {
-      const std::size_t length = std::min(PIECE, bytes.size() - at);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < ends.size(); at = ends[k++]) {
+      const std::size_t length = ends[k] - at;
       for (int turn = 0; turn < 2; ++turn) {
-        const bool a_now = (turn == 0) == ((at / PIECE + static_cast<std::size_t>(round)) % 2 == 0);
+        const bool a_now = (turn == 0) == ((k + static_cast<std::size_t>(round)) % 2 == 0);
         std::memcpy(piece, bytes.data() + at, length);
         const Clock::time_point start = Clock::now();
         if (a_now) {
+          if (files) a = ab_start_A();
           ab_feed_A(a, piece, length);
+          if (files) a_hash = a_hash * 31 + ab_finish_A(a);
         } else {
+          if (files) b = ab_start_B();
           ab_feed_B(b, piece, length);
+          if (files) b_hash = b_hash * 31 + ab_finish_B(b);
         }
         (a_now ? a_time : b_time) += Clock::now() - start;
       }
     }
-    same = same && ab_finish_A(a) == ab_finish_B(b);
+    if (!files) {
+      a_hash = ab_finish_A(a);
+      b_hash = ab_finish_B(b);
+    }
+    same = same && a_hash == b_hash;
     a_ms.push_back(std::chrono::duration<double, std::milli>(a_time).count());
     b_ms.push_back(std::chrono::duration<double, std::milli>(b_time).count());
     ratios.push_back(b_ms.back() / a_ms.back());
