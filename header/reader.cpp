@@ -145,8 +145,7 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   // No value takes a run as long as a value: the look ends there, so that bytes fed one by one
   // towards a piece's end are not looked at again and again up to it.
   const unsigned char* const limit = end - at > VALUE_TEXT_MAX ? at + VALUE_TEXT_MAX : end;
-  const unsigned char* run = at;
-  while (run < limit && *run >= BYTE_CONTROL_END && *run != stop) ++run;
+  const unsigned char* const run = run_end(at, limit, static_cast<unsigned char>(stop));
   const int length = static_cast<int>(run - at);
   if (run == limit || length == 0) return at;
   const RunTake labels = RUNS_LABELS<KIND> ? label_line_run(f.labels, length) : RUN_PASS;

@@ -40,6 +40,28 @@ inline const unsigned char* find_stop_bytewise(const unsigned char* at, const un
   return at;
 }
 
+// The end of a run of bytes a scanner takes at once: the first byte from `at`, before `limit`,
+// that is a control byte or `stop`; `limit` if there is none. Runs are values, tens of bytes,
+// and with SSE2 16 of them are looked at in a step.
+inline const unsigned char* run_end(const unsigned char* at, const unsigned char* limit,
+                                    unsigned char stop) {
+#if defined(__SSE2__)
+  constexpr int STEP = 16;
+  const __m128i controls_end = _mm_set1_epi8(static_cast<char>(BYTE_CONTROL_END));
+  const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+  for (; limit - at >= STEP; at += STEP) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // A byte at or above the controls' end is its own unsigned maximum with it.
+    const __m128i taken = _mm_andnot_si128(
+        _mm_cmpeq_epi8(bytes, stops), _mm_cmpeq_epi8(_mm_max_epu8(bytes, controls_end), bytes));
+    const unsigned ends = ~static_cast<unsigned>(_mm_movemask_epi8(taken)) & 0xFFFFU;
+    if (ends != 0) return at + __builtin_ctz(ends);
+  }
+#endif
+  while (at < limit && *at >= BYTE_CONTROL_END && *at != stop) ++at;
+  return at;
+}
+
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
 
 enum VectorKind : unsigned char {
