@@ -33,6 +33,16 @@ constexpr std::size_t PIECE = 64 * 1024;  // as the tool reads
 
 using Clock = std::chrono::steady_clock;
 
+// One build's entry points, and its reading, fields' hash and time in a round.
+struct Build {
+  void* (*start)();
+  void (*feed)(void* reading, const unsigned char* bytes, size_t length);
+  unsigned (*finish)(void* reading);
+  void* reading = nullptr;
+  unsigned hash = 0;
+  Clock::duration time{};
+};
+
 std::vector<unsigned char> whole_file(const char* name) {
   std::vector<unsigned char> bytes;
   std::FILE* file = std::fopen(name, "rb");
@@ -92,38 +102,31 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   bool same = true;
   for (int round = 0; round < rounds; ++round) {
-    void* a = files ? nullptr : ab_start_A();
-    void* b = files ? nullptr : ab_start_B();
-    unsigned a_hash = 0;
-    unsigned b_hash = 0;
-    Clock::duration a_time{};
-    Clock::duration b_time{};
+    Build builds[2] = {{ab_start_A, ab_feed_A, ab_finish_A}, {ab_start_B, ab_feed_B, ab_finish_B}};
+    for (Build& build : builds) {
+      if (!files) build.reading = build.start();
+    }
     std::size_t at = 0;
     for (std::size_t k = 0; k < ends.size(); at = ends[k++]) {
       const std::size_t length = ends[k] - at;
       for (int turn = 0; turn < 2; ++turn) {
-        const bool a_now = (turn == 0) == ((k + static_cast<std::size_t>(round)) % 2 == 0);
+        // Which build goes first alternates from piece to piece and from round to round.
+        Build& build =
+            builds[(static_cast<std::size_t>(turn) + k + static_cast<std::size_t>(round)) % 2];
         std::memcpy(piece, bytes.data() + at, length);
         const Clock::time_point start = Clock::now();
-        if (a_now) {
-          if (files) a = ab_start_A();
-          ab_feed_A(a, piece, length);
-          if (files) a_hash = a_hash * 31 + ab_finish_A(a);
-        } else {
-          if (files) b = ab_start_B();
-          ab_feed_B(b, piece, length);
-          if (files) b_hash = b_hash * 31 + ab_finish_B(b);
-        }
-        (a_now ? a_time : b_time) += Clock::now() - start;
+        if (files) build.reading = build.start();
+        build.feed(build.reading, piece, length);
+        if (files) build.hash = build.hash * 31 + build.finish(build.reading);
+        build.time += Clock::now() - start;
       }
     }
-    if (!files) {
-      a_hash = ab_finish_A(a);
-      b_hash = ab_finish_B(b);
+    for (Build& build : builds) {
+      if (!files) build.hash = build.finish(build.reading);
     }
-    same = same && a_hash == b_hash;
-    a_ms.push_back(std::chrono::duration<double, std::milli>(a_time).count());
-    b_ms.push_back(std::chrono::duration<double, std::milli>(b_time).count());
+    same = same && builds[0].hash == builds[1].hash;
+    a_ms.push_back(std::chrono::duration<double, std::milli>(builds[0].time).count());
+    b_ms.push_back(std::chrono::duration<double, std::milli>(builds[1].time).count());
     ratios.push_back(b_ms.back() / a_ms.back());
   }
   std::sort(a_ms.begin(), a_ms.end());

@@ -205,16 +205,16 @@ inline bool label_line_pair_may_begin(unsigned p, unsigned b) {
   return (LINE_PAIR_BITS.first[p & 0xFF] & LINE_PAIR_BITS.second[b & 0xFF]) != 0;
 }
 
-// Whether the bytes after `at` up to the line end (the rest of a line whose first byte past its
-// blanks is at `at`) may hold a full-width colon, as a line that stores must: a 0x46 after 0x81,
-// or after a CR, which the stream removes (a lead before it pairs with the 0x46). A line whose
-// end is not before `end` may. Prose seldom holds a colon, so this rules out most of the lines
-// that begin like a label.
-// Whether the byte at `b` may be a full-width colon's trail: a 0x46 after 0x81, or after a CR.
+// Whether the byte at `b` may be a full-width colon's trail: a 0x46 after 0x81, or after a CR,
+// which the stream removes (a lead before it pairs with the 0x46).
 inline bool label_line_colon_trail_at(const unsigned char* b) {
   return *b == FULL_WIDTH_COLON_TRAIL && (b[-1] == FULL_WIDTH_LEAD || b[-1] == BYTE_CR);
 }
 
+// Whether the bytes after `at` up to the line end (the rest of a line whose first byte past its
+// blanks is at `at`) may hold a full-width colon, as a line that stores must (see
+// label_line_colon_trail_at). A line whose end is not before `end` may. Prose seldom holds a
+// colon, so this rules out most of the lines that begin like a label.
 inline bool label_line_may_hold_colon(const unsigned char* at, const unsigned char* end) {
   for (const unsigned char* b = at + 1; b < end; ++b) {
     if (*b == BYTE_LF) return false;
