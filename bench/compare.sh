@@ -11,7 +11,12 @@
 # BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
 # script configures and builds that preset into build/bench. Needs hyperfine and jq (and GNU
 # time, /usr/bin/time, for the peak memory line).
-# Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--runs 30").
+# The commands compared are timed in ROUNDS rounds (default 5) of RUNS runs each (default 5),
+# each round after a warm-up run of each and in an order turned by one from the round before;
+# a median is over every run of every round. On a shared machine whose speed drifts from minute
+# to minute, all the runs of one command followed by all those of the next would put the drift
+# into the ratios; in rounds each command meets every phase of it.
+# Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--shell=none").
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -53,20 +58,38 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # reading the files. cat writes to /dev/null itself, so that its time is that of reading the
 # files, not of hyperfine draining a pipe. The read loop prints nothing.
 #
-# Runs hyperfine inside a folder on "name command" pairs and prints each name's median (s).
+rounds=${ROUNDS:-5}
+runs=${RUNS:-5}
+[[ $rounds =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] ||
+  { echo "compare.sh: ROUNDS and RUNS must be positive whole numbers" >&2; exit 2; }
+
+# Runs hyperfine inside a folder on "name command" pairs, in rounds (see above), and prints each
+# name's median (s) over all the rounds' runs.
 time_commands() {
   local label=$1 folder=$2
   shift 2
-  local json=$data/$label.json args=() name
+  local names=() commands=() times=$data/$label.times round k i json args name
   while [ $# -gt 0 ]; do
-    args+=(-n "$1" "$2")
+    names+=("$1")
+    commands+=("$2")
     shift 2
   done
-  (cd "$folder" &&
-    hyperfine --shell=bash --output=pipe --warmup 3 --min-runs 20 --style basic ${HYPERFINE_ARGS:-} \
-      --export-json "$json" "${args[@]}" >&2)
-  for name in $(jq -r '.results[].command' "$json"); do
-    printf '%s %s\n' "$name" "$(jq -r --arg n "$name" '.results[] | select(.command == $n) | .median' "$json")"
+  : >"$times"
+  for ((round = 0; round < rounds; round++)); do
+    args=()
+    for ((k = 0; k < ${#names[@]}; k++)); do
+      i=$(((k + round) % ${#names[@]}))
+      args+=(-n "${names[i]}" "${commands[i]}")
+    done
+    json=$data/$label.$round.json
+    (cd "$folder" &&
+      hyperfine --shell=bash --output=pipe --warmup 1 --runs "$runs" --style basic \
+        ${HYPERFINE_ARGS:-} --export-json "$json" "${args[@]}" >&2)
+    jq -r '.results[] | .command as $name | .times[] | "\($name) \(.)"' "$json" >>"$times"
+  done
+  for name in "${names[@]}"; do
+    printf '%s %s\n' "$name" "$(awk -v n="$name" '$1 == n { print $2 }' "$times" | sort -g |
+      awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')"
   done
 }
 
