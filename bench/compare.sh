@@ -21,6 +21,11 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${ROUNDS:-5}
+runs=${RUNS:-5}
+[[ $rounds =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] ||
+  { echo "compare.sh: ROUNDS and RUNS must be positive whole numbers" >&2; exit 2; }
+
 build=${1:-}
 if [ -z "$build" ]; then
   build=$repo/build/bench
@@ -58,11 +63,6 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # reading the files. cat writes to /dev/null itself, so that its time is that of reading the
 # files, not of hyperfine draining a pipe. The read loop prints nothing.
 #
-rounds=${ROUNDS:-5}
-runs=${RUNS:-5}
-[[ $rounds =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] ||
-  { echo "compare.sh: ROUNDS and RUNS must be positive whole numbers" >&2; exit 2; }
-
 # Runs hyperfine inside a folder on "name command" pairs, in rounds (see above), and prints each
 # name's median (s) over all the rounds' runs.
 time_commands() {
