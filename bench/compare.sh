@@ -16,7 +16,8 @@
 # a median is over every run of every round. On a shared machine whose speed drifts from minute
 # to minute, all the runs of one command followed by all those of the next would put the drift
 # into the ratios; in rounds each command meets every phase of it.
-# Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--shell=none").
+# Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--time-unit millisecond");
+# set RUNS, not --runs, for more runs.
 set -euo pipefail
 shopt -s inherit_errexit
 
