@@ -571,7 +571,10 @@ struct Avx512 {
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
     const Vector next = load(at + 1);
     // Only the maybe_leads' pairs count, and for those the table's top half, by the low seven
-    // bits, is first[] (0x7F's entry is 0xFF's): one lookup instead of two and a blend.
+    // bits, is first[] (0x7F's entry is 0xFF's): one lookup instead of two and a blend. Made for
+    // every window: made only where a line starts on a maybe_lead, behind a branch that cannot
+    // be foreseen, the search was a third slower on mostly music data and nearly twice as slow
+    // on prose.
     const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
                                                   load(LINE_PAIR_BITS.first + 192));
     const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
