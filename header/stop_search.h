@@ -494,8 +494,11 @@ inline constexpr WideNibbleClasses WIDE_NIBBLE_CLASSES = wide_nibble_classes();
 
 // With AVX-512BW a comparison gives its 64 bits in a mask register: a window is one vector, and
 // each of its bit sets one instruction. VBMI's 128-byte table lookups make the pair bits of
-// every byte at once from LINE_PAIR_BITS.
-#define VORAHEAD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// every byte at once from LINE_PAIR_BITS. The masks are worked on in general registers too, and
+// BMI1 and BMI2 (which every processor with AVX-512 has) do that in fewer instructions: an
+// and-not, the lowest bit cleared or kept, a shift by a count in any register. Built without
+// them, the search was a tenth slower.
+#define VORAHEAD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2")))
 
 // The AVX-512 search's one-value vectors, whole, one a row: compared from memory. Written as
 // constants, each is made again from a general register in every window (GCC 12 does so), a
@@ -1197,7 +1200,8 @@ inline bool vector_kind_runs(VectorKind kind) {
       return __builtin_cpu_supports("avx2");
     case VECTOR_AVX512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi");
+             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("bmi2");
     case VECTOR_NEON:
       return false;
   }
