@@ -998,24 +998,40 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
   p.first = at;
   p.waiting = 0;
   int count = 0;
-  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
-    LineBits m;
-    const WindowBits stops = window_bits<V>(at, classes, true, m);
-    const WindowBits quick = line_starts_quick<V::PAIRS>(m, at, carry);
-    p.starts[count] = quick;
-    p.carry_out[count] = carry;
-    p.waiting |= static_cast<WindowBits>(quick != 0) << count;
-    ++count;
-    if (stops == 0 && count < PENDING_WINDOWS) continue;
+  for (;;) {
+    // Past the windows with no stop byte, keeping their starts, in a loop of its own with its
+    // own cursor and carry. With the tests below in the same loop, GCC kept `at` and `carry` in
+    // memory, a store and a load of each in every window, and prose was a tenth slower.
+    const unsigned char* window = at;
+    LineCarry window_carry = carry;
+    WindowBits stops = 0;
+    WindowBits quick = 0;
+    bool stopped = false;
+    for (; c.end - window > STOP_WINDOW; window += STOP_WINDOW) {
+      LineBits m;
+      stops = window_bits<V>(window, classes, true, m);
+      quick = line_starts_quick<V::PAIRS>(m, window, window_carry);
+      p.starts[count] = quick;
+      p.carry_out[count] = window_carry;
+      p.waiting |= static_cast<WindowBits>(quick != 0) << count;
+      ++count;
+      if (stops != 0 || count == PENDING_WINDOWS) {
+        stopped = true;
+        break;
+      }
+    }
+    at = window;
+    carry = window_carry;
+    if (!stopped) return pending_first_start<V>(c, p, count, count, from);
     // The windows before this one first; this one's starts are weighed with its stop bytes.
     const unsigned char* stop = pending_first_start<V>(c, p, count - 1, count, from);
     if (stop == nullptr) stop = window_stop<V, true>(c, at, stops, quick, carry, from);
     if (stop != nullptr) return stop;
-    p.first = at + STOP_WINDOW;
+    at += STOP_WINDOW;
+    p.first = at;
     p.waiting = 0;
     count = 0;
   }
-  return pending_first_start<V>(c, p, count, count, from);
 }
 
 template <class V, bool LINES>

@@ -726,6 +726,24 @@ TEST(Differential, WindowWhereTheSearchChangesWays) {
   bytes += last + "  " + std::string(2 * STOP_WINDOW, 'y');
   expect_line_search_matches(bytes, "the window where the search changes ways");
 }
+
+// The window at which the second way has gone past as many windows as it keeps is searched
+// once, like the one above: searched again with the carry of the line end at its own last byte,
+// it would see a line start at its first byte, here the "曲名：" that goes on a line begun in an
+// earlier window, and stop at that earlier window's line end.
+TEST(Differential, WindowThatFillsTheWaitingWindows) {
+  for (const int rounds : {1, 2}) {
+    const std::size_t filling =
+        static_cast<std::size_t>(rounds * PENDING_WINDOWS - 1) * STOP_WINDOW;
+    std::string bytes(filling - STOP_WINDOW, 'z');  // then a window with a line end
+    bytes += "\n" + std::string(STOP_WINDOW - 1, 'z');
+    std::string last = sjis::kTitle + sjis::kFullWidthColon + "v";
+    last += std::string(STOP_WINDOW - 1 - last.size(), 'z') + "\n";
+    bytes += last + "  " + std::string(2 * STOP_WINDOW, 'y');
+    expect_line_search_matches(bytes,
+                               "the waiting windows filled " + std::to_string(rounds) + " times");
+  }
+}
 #endif
 
 TEST(Differential, LineOpenersAcrossWindows) {
