@@ -1006,6 +1006,8 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
     LineCarry window_carry = carry;
     WindowBits stops = 0;
     WindowBits quick = 0;
+    // Whether the loop broke off, kept rather than its test made again after it: made again,
+    // prose was about 1% slower.
     bool stopped = false;
     for (; c.end - window > STOP_WINDOW; window += STOP_WINDOW) {
       LineBits m;
