@@ -409,16 +409,13 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   return true;
 }
 
-// Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
-// `bytes`) from their bits, after a skip stopped at `from`: through a name or value for no
-// field to its end, then key_directive_walk. Returns where it stopped: `end`, or where the
-// scanner needs every byte from. Never made part of its caller: the reader's walk, made once
-// for each kind of vectors, would otherwise hold a copy of it each time.
-__attribute__((noinline)) inline int key_directive_stretch(KeyDirectiveScanner& s,
-                                                           const unsigned char* bytes,
-                                                           const KeyStretchBits& m, int from,
-                                                           int end) {
-  if (key_directive_window(s, bytes, m, from, end)) return end;
+// key_directive_stretch where key_directive_window declined: through a name or value for no
+// field to its end, then key_directive_walk. Never made part of its caller: the reader's walk,
+// made once for each kind of vectors, would otherwise hold a copy of it each time.
+__attribute__((noinline)) inline int key_directive_stretch_walk(KeyDirectiveScanner& s,
+                                                                const unsigned char* bytes,
+                                                                const KeyStretchBits& m, int from,
+                                                                int end) {
   int at = from;
   if (key_directive_name_pending(s)) {
     at = key_directive_name_goes_on(s, bytes, m, at, end);
@@ -437,6 +434,17 @@ __attribute__((noinline)) inline int key_directive_stretch(KeyDirectiveScanner& 
   const KeyBits ahead = key_bits_from(from);
   return key_directive_walk(s, bytes, m, key_latch(m.names & ahead, m.stars & ahead, false), at,
                             end);
+}
+
+// Feeds the scanner the stretch's bytes [from, end) (bytes of a window of the stream, at
+// `bytes`) from their bits, after a skip stopped at `from`. Returns where it stopped: `end`, or
+// where the scanner needs every byte from. The window at once takes nearly every stretch of
+// directives and is made part of the caller, which then keeps the bits in registers and saves a
+// call; only the walk is a call of its own.
+inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
+                                 const KeyStretchBits& m, int from, int end) {
+  if (key_directive_window(s, bytes, m, from, end)) return end;
+  return key_directive_stretch_walk(s, bytes, m, from, end);
 }
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
