@@ -18,42 +18,54 @@ int byte_length(const char* s) {
 
 void write_out(const char* s) { platform_write_out(s, byte_length(s)); }
 
-void write_spaces(int count) {
-  static constexpr char SPACES[LABEL_TEXT_MAX + 1] = "                  ";
-  while (count > 0) {
-    const int n = count > LABEL_TEXT_MAX ? LABEL_TEXT_MAX : count;
-    platform_write_out(SPACES, n);
-    count -= n;
-  }
-}
+// A field line's bytes before its value: the spaces that right-align the label, the label and
+// the separator.
+constexpr int PREFIX_MAX = LABEL_TEXT_MAX + SEPARATOR_LENGTH;
+// A whole field line: its prefix, the value (header_get_value fills VALUE_TEXT_MAX bytes and a
+// NUL) and, over the value's NUL, the line end.
+constexpr int FIELD_LINE_MAX = PREFIX_MAX + VALUE_TEXT_MAX + 1;
 
 struct Labels {
-  char text[FIELD_COUNT][LABEL_TEXT_MAX + 1];
-  int length[FIELD_COUNT];
-  int width;  // the longest label, in bytes: the right edge every label is aligned to
+  char prefix[FIELD_COUNT][PREFIX_MAX];
+  int prefix_length[FIELD_COUNT];
 };
 
 void load_labels(Labels& labels) {
-  labels.width = 0;
+  char text[FIELD_COUNT][LABEL_TEXT_MAX + 1];
+  int length[FIELD_COUNT];
+  int width = 0;  // the longest label, in bytes: the right edge every label is aligned to
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    header_get_label(i, LABEL_TEXT_MAX, labels.text[i]);
-    labels.length[i] = byte_length(labels.text[i]);
-    if (labels.length[i] > labels.width) labels.width = labels.length[i];
+    header_get_label(i, LABEL_TEXT_MAX, text[i]);
+    length[i] = byte_length(text[i]);
+    if (length[i] > width) width = length[i];
+  }
+  for (int i = 0; i < FIELD_COUNT; ++i) {
+    char* at = labels.prefix[i];
+    for (int k = length[i]; k < width; ++k) *at++ = ' ';
+    for (int k = 0; k < length[i]; ++k) *at++ = text[i][k];
+    for (int k = 0; k < SEPARATOR_LENGTH; ++k) *at++ = SEPARATOR[k];
+    labels.prefix_length[i] = static_cast<int>(at - labels.prefix[i]);
   }
 }
 
+// Each field line goes out in one piece, its value read straight into place after the prefix:
+// a listing of many small files is mostly these lines.
 void list_file(const Labels& labels, const char* name) {
   write_out(name);
   write_out("\n");
   if (!header_read(name)) return;  // a file that cannot be opened shows its name line only
-  char value[VALUE_TEXT_MAX + 1];
+  char line[FIELD_LINE_MAX];
   for (int i = 0; i < FIELD_COUNT; ++i) {
+    const int prefix = labels.prefix_length[i];
+    char* const value = line + prefix;
     if (header_get_value(i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
-    write_spaces(labels.width - labels.length[i]);
-    platform_write_out(labels.text[i], labels.length[i]);
-    platform_write_out(SEPARATOR, SEPARATOR_LENGTH);
-    write_out(value);
-    write_out("\n");
+    // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
+    __builtin_memcpy(line, labels.prefix[i], static_cast<size_t>(prefix));
+    // header_get_value fills the rest of the value's bytes with NULs.
+    const auto nul = static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
+    const int length = static_cast<int>(nul - line);
+    line[length] = '\n';
+    platform_write_out(line, length + 1);
   }
 }
 
