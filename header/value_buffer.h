@@ -36,8 +36,9 @@ inline void value_append(ValueBuffer& value, unsigned b, SjisState t) {
 }
 
 // Append a run of bytes that leaves the value below its last byte, where a lead would close it.
+// One copy: a value is mostly one run, of tens of bytes.
 inline void value_append_run(ValueBuffer& value, const unsigned char* at, int length) {
-  for (int i = 0; i < length; ++i) value.text[value.length + i] = at[i];
+  __builtin_memcpy(value.text + value.length, at, static_cast<size_t>(length));
   value.length += length;
 }
 
