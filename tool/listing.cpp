@@ -62,7 +62,8 @@ void list_file(const Labels& labels, const char* name) {
     // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
     __builtin_memcpy(line, labels.prefix[i], static_cast<size_t>(prefix));
     // header_get_value fills the rest of the value's bytes with NULs.
-    const auto nul = static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
+    const auto* const nul =
+        static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
     const int length = static_cast<int>(nul - line);
     line[length] = '\n';
     platform_write_out(line, length + 1);
