@@ -25,9 +25,11 @@ constexpr int PREFIX_MAX = LABEL_TEXT_MAX + SEPARATOR_LENGTH;
 // NUL) and, over the value's NUL, the line end.
 constexpr int FIELD_LINE_MAX = PREFIX_MAX + VALUE_TEXT_MAX + 1;
 
+// Every label is right-aligned to the longest, so every prefix is as long: the longest label
+// and the separator.
 struct Labels {
   char prefix[FIELD_COUNT][PREFIX_MAX];
-  int prefix_length[FIELD_COUNT];
+  int prefix_length;
 };
 
 void load_labels(Labels& labels) {
@@ -44,8 +46,8 @@ void load_labels(Labels& labels) {
     for (int k = length[i]; k < width; ++k) *at++ = ' ';
     for (int k = 0; k < length[i]; ++k) *at++ = text[i][k];
     for (int k = 0; k < SEPARATOR_LENGTH; ++k) *at++ = SEPARATOR[k];
-    labels.prefix_length[i] = static_cast<int>(at - labels.prefix[i]);
   }
+  labels.prefix_length = width + SEPARATOR_LENGTH;
 }
 
 // Each field line goes out in one piece, its value read straight into place after the prefix:
@@ -55,12 +57,12 @@ void list_file(const Labels& labels, const char* name) {
   write_out("\n");
   if (!header_read(name)) return;  // a file that cannot be opened shows its name line only
   char line[FIELD_LINE_MAX];
+  const auto prefix = static_cast<size_t>(labels.prefix_length);
+  char* const value = line + prefix;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    const int prefix = labels.prefix_length[i];
-    char* const value = line + prefix;
     if (header_get_value(i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
     // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
-    __builtin_memcpy(line, labels.prefix[i], static_cast<size_t>(prefix));
+    __builtin_memcpy(line, labels.prefix[i], prefix);
     // header_get_value fills the rest of the value's bytes with NULs.
     const auto* const nul =
         static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
