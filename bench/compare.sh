@@ -6,6 +6,8 @@
 #       bench/vorahead_read_loop (open, fstat, read to the end, close; nothing printed), and,
 #       where the build has vorahead-export, `vorahead-export --jobs=1` and its default jobs,
 #       beside the same loop on as many threads (the floor for reading on every processor);
+#   (c) the machine's ceiling for threads: bench/vorahead_cpu_loop, arithmetic alone, on one
+#       thread and on as many as there are processors (no program's workers gain more here);
 #   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
 #   bench/compare.sh [BUILD_DIR]
 # BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
@@ -36,7 +38,8 @@ build=$(cd "$build" && pwd)
 tool=$build/vorahead
 gen=$build/bench/vorahead_gen
 loop=$build/bench/vorahead_read_loop
-for program in "$tool" "$gen" "$loop"; do
+cpu_loop=$build/bench/vorahead_cpu_loop
+for program in "$tool" "$gen" "$loop" "$cpu_loop"; do
   [ -x "$program" ] || { echo "compare.sh: $program not found; build the bench preset" >&2; exit 1; }
 done
 for program in hyperfine jq; do
@@ -102,6 +105,7 @@ for kind in $kinds; do
     vorahead "$tool one.vor" cat "cat one.vor >/dev/null" grep "$grep_command one.vor")
 done
 
+processors=$(nproc)
 # Ten thousand short names fit on one command line: (b) is one invocation of each program.
 declare -A many
 for kind in $kinds; do
@@ -110,7 +114,7 @@ for kind in $kinds; do
   if [ -n "$export_tool" ]; then
     if (cd "$data/many-$kind" && "$export_tool" --jobs=1 $many_files >/dev/null); then
       many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files"
-        loop_all "$loop --threads=$(nproc) $many_files")
+        loop_all "$loop --threads=$processors $many_files")
     else
       echo "compare.sh: $export_tool failed on the files; not timed" >&2
       export_tool=
@@ -118,6 +122,8 @@ for kind in $kinds; do
   fi
   many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" "${many_commands[@]}")
 done
+
+ceiling=$(time_commands cpu "$data" cpu "$cpu_loop" cpu_all "$cpu_loop --threads=$processors")
 
 echo
 echo "(a) one 64 MiB file; medians (ms) and ratios, same run:"
@@ -154,10 +160,17 @@ for kind in $kinds; do
   fi
 done
 if [ -n "$export_tool" ]; then
-  echo "(vorahead-export: $export_tool; default jobs on $(nproc) processors)"
+  echo "(vorahead-export: $export_tool; default jobs on $processors processors)"
 else
   echo "(no vorahead-export in $build)"
 fi
+
+echo
+echo "(c) the machine's ceiling for threads; medians (ms) and their ratio:"
+printf '%-12s %10s %10s %14s\n' threads cpu cpu-all cpu/cpu-all
+awk -v p="$processors" -v c="$(median cpu "$ceiling")" -v a="$(median cpu_all "$ceiling")" 'BEGIN {
+  printf "%-12d %10.2f %10.2f %14.3f\n", p, c * 1000, a * 1000, c / a
+}'
 
 # The tool's peak memory must not grow with the input: a 1 KiB file against a 1 GiB one (the
 # 64 MiB music file sixteen times).

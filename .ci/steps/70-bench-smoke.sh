@@ -22,4 +22,5 @@ done
 diff -r "$data/first" "$data/second"
 
 bash -n bench/compare.sh
+build/bench/bench/vorahead_cpu_loop --threads=2 1000
 build/bench/bench/reader_bench --one-bytes=1048576 --many=32 --benchmark_min_time=0.01
