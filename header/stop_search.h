@@ -243,7 +243,8 @@ inline WindowBits window_lead_bytes(WindowBits leads) {
 // from comparisons) and 32 with AVX2.
 struct Sse2 {
   static constexpr int LANES = 16;
-  static constexpr bool PAIRS = false;  // the vectors give no pair bits
+  static constexpr bool PAIRS = false;              // the vectors give no pair bits
+  static constexpr bool WALK_BITS_AT_ONCE = false;  // see Avx512
   using Vector = __m128i;
   static Vector load(const unsigned char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -312,6 +313,7 @@ struct Sse2 {
 struct Neon {
   static constexpr int LANES = 64;  // the window, as four vectors
   static constexpr bool PAIRS = false;
+  static constexpr bool WALK_BITS_AT_ONCE = false;  // see Avx512
   static constexpr int VECTORS = 4;
   using Vector = uint8x16_t;
   struct Window {
@@ -402,6 +404,7 @@ struct Neon {
 struct Avx2 {
   static constexpr int LANES = 32;
   static constexpr bool PAIRS = false;
+  static constexpr bool WALK_BITS_AT_ONCE = false;  // see Avx512
   using Vector = __m256i;
   VORAHEAD_AVX2 static Vector load(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -532,6 +535,11 @@ inline constexpr WideSplats WIDE_SPLATS = wide_splats();
 struct Avx512 {
   static constexpr int LANES = 64;
   static constexpr bool PAIRS = true;
+  // Whether window_move_on makes every bit of the next window from one load and one classing of
+  // its bytes (lane_move_on). Made one set after another, each loads and classes the bytes
+  // again, since the stores between may change them as far as the compiler knows. With AVX2,
+  // two vectors a window, the same at once was slower (by about 2% on mostly directives).
+  static constexpr bool WALK_BITS_AT_ONCE = true;
   using Vector = __m512i;
   // A byte's entry in a 256-byte table: the low seven bits pick it in one of the table's halves,
   // the top bit picks the half.
@@ -572,7 +580,11 @@ struct Avx512 {
     const Vector c = classify(bytes);
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     // The window is searched only with a byte after it, so at + 1 may be loaded whole.
-    const Vector next = load(at + 1);
+    return line_bits(bytes, c, load(at + 1), classes);
+  }
+  // lane_bits with the line rule, from the window's bytes, their classes and the bytes one on.
+  VORAHEAD_AVX512 static LaneBits line_bits(Vector bytes, Vector c, Vector next,
+                                            unsigned char classes) {
     // Only the maybe_leads' pairs count, and for those the table's top half, by the low seven
     // bits, is first[] (0x7F's entry is 0xFF's): one lookup instead of two and a blend. Made for
     // every window: made only where a line starts on a maybe_lead, behind a branch that cannot
@@ -603,17 +615,20 @@ struct Avx512 {
                                   _mm512_set1_epi8(static_cast<char>(high - low)));
   }
   VORAHEAD_AVX512 static KeyWindowBits lane_key_bits(const unsigned char* at) {
-    const Vector bytes = load(at);
+    // The window is walked only with a byte after it, so at + 1 may be loaded whole.
+    return key_bits(load(at), load(at + 1));
+  }
+  // lane_key_bits from the window's bytes and the bytes one on.
+  VORAHEAD_AVX512 static KeyWindowBits key_bits(Vector bytes, Vector next) {
     const Vector folded = _mm512_or_si512(bytes, _mm512_set1_epi8(0x20));  // capitals onto small
     // The key start table by a byte's low seven bits: a byte from 0x80 gets another's entry,
     // which the "maybe" of these bits allows.
     const Vector starts = _mm512_permutex2var_epi8(load(KEY_START_BITS.bits), bytes,
                                                    load(KEY_START_BITS.bits + LANES));
-    // The window is walked only with a byte after it, so at + 1 may be loaded whole.
     const Vector pair_firsts = _mm512_permutex2var_epi8(load(KEY_START_BITS.pair_firsts), bytes,
                                                         load(KEY_START_BITS.pair_firsts + LANES));
-    const Vector pair_seconds = _mm512_permutex2var_epi8(
-        load(KEY_START_BITS.pair_seconds), load(at + 1), load(KEY_START_BITS.pair_seconds + LANES));
+    const Vector pair_seconds = _mm512_permutex2var_epi8(load(KEY_START_BITS.pair_seconds), next,
+                                                         load(KEY_START_BITS.pair_seconds + LANES));
     return {equal(bytes, '-') | in_range(bytes, '0', '9'),
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
@@ -623,6 +638,24 @@ struct Avx512 {
             _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_FIRST)),
             _mm512_test_epi8_mask(starts, _mm512_set1_epi8(KEY_START_SECOND)),
             _mm512_test_epi8_mask(pair_firsts, pair_seconds)};
+  }
+  // Every bit a walk of the key scanner needs of the window at `at`, from one load of its bytes
+  // and one classing of them: false, with nothing made, where it holds no byte of `classes`.
+  // Else its classes as STOP_CLASSES, its key bits and, with `lines`, its line bits.
+  VORAHEAD_AVX512 static bool lane_move_on(const unsigned char* at, unsigned char classes,
+                                           bool lines, WindowBits* class_bits, KeyWindowBits& keys,
+                                           LaneBits& line) {
+    const Vector bytes = load(at);
+    const Vector c = classify(bytes);
+    if (any(c, classes) == 0) return false;
+    // The window is walked only with a byte after it, so at + 1 may be loaded whole.
+    const Vector next = load(at + 1);
+    WindowBits bits[STOP_CLASS_COUNT];
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, splats().classes[i]);
+    keys = key_bits(bytes, next);
+    if (lines) line = line_bits(bytes, c, next, 0);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) class_bits[i] = bits[i];
+    return true;
   }
 };
 #endif
@@ -1178,6 +1211,19 @@ template <class V>
 inline bool window_move_on(StopCursor& c, unsigned char classes) {
   StopWindow& w = c.window;
   const unsigned char* const base = w.base + STOP_WINDOW;
+  if constexpr (V::WALK_BITS_AT_ONCE) {
+    LaneBits lane = {0, 0, 0, 0, 0, 0};
+    if (!V::lane_move_on(base, classes, w.has_lines, w.class_bits, w.keys, lane)) return false;
+    w.base = base;
+    w.has_keys = true;
+    if (!w.has_lines) return true;
+    const LineBits m = {lane.line_ends, lane.fillers, lane.maybe_leads, lane.pairs,
+                        lane.space_leads};
+    LineCarry carry = w.carry_out;
+    w.line_starts = line_starts<V>(m, base, c.end, carry);
+    w.carry_out = carry;
+    return true;
+  }
   // Whether it holds a byte of the classes, in one test; each class's bits are then made straight
   // into the kept window. Made into an array first and copied, they were stored one by one and
   // loaded back at once, a load that waits for the stores to be done.
