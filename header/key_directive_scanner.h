@@ -278,18 +278,10 @@ inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned cha
   return open + 1;
 }
 
-// Where the window walk takes the scanner on into the next window: the bytes of that window it
-// stops at, with `stops` as key_directive_skip fills it; false where it cannot (a value for a
-// field, which needs every byte). A name going on, or an asterisk waiting for one, stops at the
-// next asterisk or quote; the walk feeds the name's characters before it.
-inline bool key_directive_walk_stops(const KeyDirectiveScanner& s, StopSet& stops) {
-  if (key_directive_name_pending(s)) {
-    stop_set_add(stops, BYTE_STAR);
-    stop_set_add(stops, BYTE_DOUBLE_QUOTE);
-    stop_set_add(stops, BYTE_SINGLE_QUOTE);
-    return true;
-  }
-  return key_directive_skip(s, stops);
+// Whether the window walk leaves the scanner to the frame at a window's end: in a value for a
+// field, which needs every byte. Anywhere else the walk may take the next window.
+inline bool key_directive_walk_ends(const KeyDirectiveScanner& s) {
+  return s.state == DIRECTIVE_QUOTED && s.field >= 0 && !value_is_full(s.value);
 }
 
 // The most rounds key_directive_window takes to find which asterisks stand inside values.

@@ -167,6 +167,13 @@ inline bool frame_keys_alone(const Frame& f) {
 
 static_assert(KEY_BITS_WIDTH == STOP_WINDOW, "the key scanner's walk takes a window's bits");
 
+// The walk goes on into a window that holds one of these, whatever the key scanner's state:
+// asking for the bytes that state stops at alone (an asterisk when idle, the closing quote in a
+// value, ...) is a branch on the state, which each window's bytes decide, and it goes wrong
+// often where directives are thick. In a window with none of the bytes its state stops at, the
+// walk leaves the scanner as it was, as a search over it would.
+constexpr unsigned char WALK_CLASSES = CLASS_STAR | CLASS_DOUBLE_QUOTE | CLASS_SINGLE_QUOTE;
+
 // The line ends of the kept window at which the label scanner passing over its line may start
 // another: those after which label_line_may_start, and the last one if its blanks run on into
 // the next window, whose search decides. The others the walk passes over with the scanner as it
@@ -248,12 +255,10 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
       return w.base + stop;
     }
     walked = {leads, lead_before, from};
-    // On into the next window while the scanner passes over bytes and that window has some it
-    // stops at.
-    StopSet set;
-    stop_set_start(set, false);
-    if (stop < STOP_WINDOW || !key_directive_walk_stops(f.keys, set) ||
-        !window_next<V>(cursor, static_cast<unsigned char>(set.bits))) {
+    // On into the next window while the scanner passes over bytes and that window holds an
+    // asterisk or a quote.
+    if (stop < STOP_WINDOW || key_directive_walk_ends(f.keys) ||
+        !window_next<V>(cursor, WALK_CLASSES)) {
       frame_after_walk(f, walked, w.base, stop);
       return w.base + stop;
     }
