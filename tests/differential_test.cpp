@@ -244,6 +244,11 @@ TEST(Differential, DirectivesFedFromTheWindow) {
       "*2 'la'\r\nb *3\r\n;x\r\n \t " + sjis::kTitle + sjis::kFullWidthColon + "Spring\r\n",
       "*Title 'a'\r\n" + sjis::kKana + "\r\n\t" + sjis::kFullWidthSpace + sjis::kComposer +
           sjis::kFullWidthColon + "c\r\n*Ti\ntle 'b'",
+      // The walk going on through windows that hold none of the bytes the scanner's state stops
+      // at: quotes while it is idle, then a key and a value with no asterisk before them; and
+      // asterisks and the other quote in a value for no field, then a directive inside it.
+      "*2'la' " + std::string(70, '\'') + std::string(70, '"') + " Title 'no directive'",
+      "*3 '" + std::string(70, '*') + std::string(70, '"') + " *Title \"in a value\" ' *Artist 'A'",
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     for (int padding = 0; padding < 80; ++padding) {
