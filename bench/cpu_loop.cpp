@@ -7,9 +7,10 @@
 // work; each thread takes its share.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
+
+#include "threads_option.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ std::uint64_t work(std::uint64_t rounds, std::uint64_t seed) {
 
 int main(int argc, char** argv) {
   int first = 1;
-  int threads = 1;
-  constexpr const char* THREADS_OPTION = "--threads=";
-  if (argc > 1 && std::strncmp(argv[1], THREADS_OPTION, std::strlen(THREADS_OPTION)) == 0) {
-    threads = std::atoi(argv[1] + std::strlen(THREADS_OPTION));
-    if (threads < 1) threads = 1;
-    first = 2;
-  }
+  const int threads = take_threads_option(argc, argv, first);
   const std::uint64_t rounds =
       argc > first ? std::strtoull(argv[first], nullptr, 10) : DEFAULT_ROUNDS;
   const std::uint64_t share = rounds / static_cast<std::uint64_t>(threads);

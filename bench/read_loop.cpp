@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
+
+#include "threads_option.h"
 
 namespace {
 
@@ -43,13 +43,7 @@ bool read_file(const char* name, unsigned char* block) {
 
 int main(int argc, char** argv) {
   int first = 1;
-  int threads = 1;
-  constexpr const char* THREADS_OPTION = "--threads=";
-  if (argc > 1 && std::strncmp(argv[1], THREADS_OPTION, std::strlen(THREADS_OPTION)) == 0) {
-    threads = std::atoi(argv[1] + std::strlen(THREADS_OPTION));
-    if (threads < 1) threads = 1;
-    first = 2;
-  }
+  const int threads = take_threads_option(argc, argv, first);
   std::atomic<int> next{first};
   std::atomic<bool> failed{false};
   const auto work = [&] {

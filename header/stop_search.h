@@ -1211,31 +1211,24 @@ template <class V>
 inline bool window_move_on(StopCursor& c, unsigned char classes) {
   StopWindow& w = c.window;
   const unsigned char* const base = w.base + STOP_WINDOW;
+  LineBits m = {0, 0, 0, 0, 0};
   if constexpr (V::WALK_BITS_AT_ONCE) {
     LaneBits lane = {0, 0, 0, 0, 0, 0};
     if (!V::lane_move_on(base, classes, w.has_lines, w.class_bits, w.keys, lane)) return false;
-    w.base = base;
-    w.has_keys = true;
-    if (!w.has_lines) return true;
-    const LineBits m = {lane.line_ends, lane.fillers, lane.maybe_leads, lane.pairs,
-                        lane.space_leads};
-    LineCarry carry = w.carry_out;
-    w.line_starts = line_starts<V>(m, base, c.end, carry);
-    w.carry_out = carry;
-    return true;
+    m = {lane.line_ends, lane.fillers, lane.maybe_leads, lane.pairs, lane.space_leads};
+  } else {
+    // Whether it holds a byte of the classes, in one test; each class's bits are then made
+    // straight into the kept window. Made into an array first and copied, they were stored one
+    // by one and loaded back at once, a load that waits for the stores to be done.
+    LineBits no_lines;
+    if (window_bits<V>(base, classes, false, no_lines) == 0) return false;
+    window_classes<V>(base, w.class_bits);
+    w.keys = window_key_bits<V>(base);
+    if (w.has_lines) window_bits<V>(base, 0, true, m);
   }
-  // Whether it holds a byte of the classes, in one test; each class's bits are then made straight
-  // into the kept window. Made into an array first and copied, they were stored one by one and
-  // loaded back at once, a load that waits for the stores to be done.
-  LineBits no_lines;
-  if (window_bits<V>(base, classes, false, no_lines) == 0) return false;
   w.base = base;
-  window_classes<V>(base, w.class_bits);
-  w.keys = window_key_bits<V>(base);
   w.has_keys = true;
   if (!w.has_lines) return true;
-  LineBits m;
-  window_bits<V>(base, 0, true, m);
   LineCarry carry = w.carry_out;
   w.line_starts = line_starts<V>(m, base, c.end, carry);
   w.carry_out = carry;
