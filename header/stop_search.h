@@ -164,7 +164,9 @@ static_assert(stop_bits_are_classes(), "the stop bits are not the stop classes")
 struct LineBits {
   WindowBits line_ends;
   WindowBits fillers;
-  WindowBits maybe_leads;  // 0x7F and every byte from 0x80: the lead bytes and a few more
+  // 0x7F and every byte from 0x80: the lead bytes and a few more. All ones where the vectors
+  // have tested the pairs at them alone (the pairs bits below are then exact).
+  WindowBits maybe_leads;
   // Where vectors have made them: of the maybe_leads, those that, with the byte after them,
   // pass label_line_pair_may_begin (any other bit may be set or not; only these are looked at).
   // Otherwise all ones, and the pairs are looked up one by one.
@@ -592,15 +594,14 @@ struct Avx512 {
     // on prose.
     const Vector first = _mm512_permutex2var_epi8(load(LINE_PAIR_BITS.first + 128), bytes,
                                                   load(LINE_PAIR_BITS.first + 192));
-    const WindowBits pairs = _mm512_test_epi8_mask(first, look_up(LINE_PAIR_BITS.second, next));
+    // The pairs are tested at the maybe_leads alone, which then need no bits of their own.
+    const WindowBits maybe_leads = _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first));
+    const WindowBits pairs =
+        _mm512_mask_test_epi8_mask(maybe_leads, first, look_up(LINE_PAIR_BITS.second, next));
     const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
                                    _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
-    return {any(c, classes),
-            any(c, splats().lf),
-            any(c, splats().fillers),
-            _mm512_cmpge_epu8_mask(bytes, load(splats().lead_first)),
-            pairs,
-            space_leads};
+    return {any(c, classes), any(c, splats().lf), any(c, splats().fillers), ~0ULL,
+            pairs,           space_leads};
   }
   VORAHEAD_AVX512 static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
