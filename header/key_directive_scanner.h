@@ -436,7 +436,10 @@ __attribute__((noinline)) inline int key_directive_stretch_walk(KeyDirectiveScan
 inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* bytes,
                                  const KeyStretchBits& m, int from, int end) {
   if (key_directive_window(s, bytes, m, from, end)) return end;
-  return key_directive_stretch_walk(s, bytes, m, from, end);
+  // The walk is given a copy, made only here: given the caller's bits, which would then have an
+  // address outside it, the caller would store them for every window.
+  const KeyStretchBits bits = m;
+  return key_directive_stretch_walk(s, bytes, bits, from, end);
 }
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
