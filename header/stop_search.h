@@ -600,8 +600,10 @@ struct Avx512 {
         _mm512_mask_test_epi8_mask(maybe_leads, first, look_up(LINE_PAIR_BITS.second, next));
     const WindowBits space_leads = _mm512_cmpeq_epi8_mask(bytes, load(splats().full_width_lead)) &
                                    _mm512_cmpeq_epi8_mask(next, load(splats().space_trail));
-    return {any(c, classes), any(c, splats().lf), any(c, splats().fillers), ~0ULL,
-            pairs,           space_leads};
+    const WindowBits stops = any(c, classes);
+    const WindowBits line_ends = any(c, splats().lf);
+    const WindowBits fillers = any(c, splats().fillers);
+    return {stops, line_ends, fillers, ~0ULL, pairs, space_leads};
   }
   VORAHEAD_AVX512 static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
