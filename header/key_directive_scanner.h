@@ -88,6 +88,12 @@ inline void key_directive_feed(KeyDirectiveScanner& s, unsigned b, SjisState t) 
   }
 }
 
+// Whether the scanner is in a value for a field that still takes bytes: every byte of it counts.
+// A value for no field, or a full one, takes nothing more; only its closing quote matters.
+inline bool key_directive_takes_value(const KeyDirectiveScanner& s) {
+  return s.state == DIRECTIVE_QUOTED && s.field >= 0 && !value_is_full(s.value);
+}
+
 // Adds the bytes that can next change the scanner's state to the set (at most KEY_STOPS_MAX);
 // false when every byte matters.
 inline bool key_directive_skip(const KeyDirectiveScanner& s, StopSet& stops) {
@@ -106,8 +112,7 @@ inline bool key_directive_skip(const KeyDirectiveScanner& s, StopSet& stops) {
       stop_set_add(stops, BYTE_SINGLE_QUOTE);
       return true;
     case DIRECTIVE_QUOTED:
-      // A value for no field, or a full one, takes nothing more; only its closing quote matters.
-      if (s.field >= 0 && !value_is_full(s.value)) return false;
+      if (key_directive_takes_value(s)) return false;
       stop_set_add(stops, s.quote);
       return true;
   }
@@ -278,12 +283,6 @@ inline int key_directive_name_goes_on(KeyDirectiveScanner& s, const unsigned cha
   return open + 1;
 }
 
-// Whether the window walk leaves the scanner to the frame at a window's end: in a value for a
-// field, which needs every byte. Anywhere else the walk may take the next window.
-inline bool key_directive_walk_ends(const KeyDirectiveScanner& s) {
-  return s.state == DIRECTIVE_QUOTED && s.field >= 0 && !value_is_full(s.value);
-}
-
 // The most rounds key_directive_window takes to find which asterisks stand inside values.
 constexpr int KEY_WINDOW_ROUNDS = 4;
 
@@ -418,7 +417,7 @@ __attribute__((noinline)) inline int key_directive_stretch_walk(KeyDirectiveScan
     if (bytes[at] != BYTE_STAR) key_directive_feed(s, bytes[at++], SJIS_SINGLE);
   }
   if (s.state == DIRECTIVE_QUOTED) {
-    if (s.field >= 0 && !value_is_full(s.value)) return at;
+    if (key_directive_takes_value(s)) return at;
     at = key_bits_first(s.quote == BYTE_DOUBLE_QUOTE ? m.double_quotes : m.single_quotes, at);
     if (at >= end) return end;
     key_directive_feed(s, bytes[at++], SJIS_SINGLE);
@@ -444,8 +443,7 @@ inline int key_directive_stretch(KeyDirectiveScanner& s, const unsigned char* by
 
 // How the scanner takes a run of `length` bytes that key_directive_run_stop ends.
 inline RunTake key_directive_run(const KeyDirectiveScanner& s, int length) {
-  if (s.state != DIRECTIVE_QUOTED) return RUN_PASS;
-  if (s.field < 0 || value_is_full(s.value)) return RUN_PASS;
+  if (!key_directive_takes_value(s)) return RUN_PASS;
   return s.value.length + length <= VALUE_TEXT_MAX - 1 ? RUN_APPEND : RUN_NONE;
 }
 

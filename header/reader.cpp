@@ -255,9 +255,9 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
       return w.base + stop;
     }
     walked = {leads, lead_before, from};
-    // On into the next window while the scanner passes over bytes and that window holds an
-    // asterisk or a quote.
-    if (stop < STOP_WINDOW || key_directive_walk_ends(f.keys) ||
+    // On into the next window while the scanner passes over bytes (anywhere but in a value for
+    // a field, which needs every byte) and that window holds an asterisk or a quote.
+    if (stop < STOP_WINDOW || key_directive_takes_value(f.keys) ||
         !window_next<V>(cursor, WALK_CLASSES)) {
       frame_after_walk(f, walked, w.base, stop);
       return w.base + stop;
