@@ -415,13 +415,11 @@ Frame& feed_frame(HeaderFeed& feed) { return *std::launder(reinterpret_cast<Fram
 
 }  // namespace
 
-int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
-                     int vectors) {
+void header_read_open_file(HeaderStore& store, PlatformFile& file, ReadKind kind, FeedMode mode,
+                           int vectors) {
   Frame f;
   frame_start(f, store, kind, mode);
   f.vectors = vectors;
-  PlatformFile file;
-  if (file_name == nullptr || !platform_open(file_name, file)) return 0;
   unsigned char block[PLATFORM_READ_BLOCK];
   while (!f.ended) {
     const int n = platform_read(file, block, PLATFORM_READ_BLOCK);
@@ -429,6 +427,16 @@ int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, F
     frame_feed(f, block, block + n);
   }
   frame_finish(f);
+}
+
+int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
+                     int vectors) {
+  PlatformFile file;
+  if (file_name == nullptr || !platform_open(file_name, file)) {
+    header_store_clear(&store);
+    return 0;
+  }
+  header_read_open_file(store, file, kind, mode, vectors);
   platform_close(file);
   return 1;
 }

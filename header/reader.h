@@ -4,6 +4,7 @@
 #define VORAHEAD_HEADER_READER_H
 
 #include "header/header.h"
+#include "platform/file.h"
 
 namespace vorahead {
 
@@ -27,6 +28,12 @@ constexpr int VECTORS_WIDEST = -1;
 // read to its end, 0 if it could not be opened (a null name among them).
 int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
                      int vectors = VECTORS_WIDEST);
+// Empties the store, then reads a file already open into it, up to its end, a read error or a
+// Ctrl-Z, whichever comes first; the file stays open. header_read_file is a platform_open, this
+// and a platform_close: a program that opens its files elsewhere (on a thread of their own, for
+// example) reads them with this.
+void header_read_open_file(HeaderStore& store, PlatformFile& file, ReadKind kind,
+                           FeedMode mode = FEED_SKIPPING, int vectors = VECTORS_WIDEST);
 // The same on the default store.
 int header_read_file(const char* file_name, ReadKind kind, FeedMode mode,
                      int vectors = VECTORS_WIDEST);

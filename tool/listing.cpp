@@ -2,6 +2,10 @@
 
 #include "header/header.h"
 #include "platform/output.h"
+#ifdef VORAHEAD_OPEN_AHEAD
+#include "header/reader.h"
+#include "tool/open_ahead.h"
+#endif
 
 namespace {
 
@@ -21,8 +25,8 @@ void write_out(const char* s) { platform_write_out(s, byte_length(s)); }
 // A field line's bytes before its value: the spaces that right-align the label, the label and
 // the separator.
 constexpr int PREFIX_MAX = LABEL_TEXT_MAX + SEPARATOR_LENGTH;
-// A whole field line: its prefix, the value (header_get_value fills VALUE_TEXT_MAX bytes and a
-// NUL) and, over the value's NUL, the line end.
+// A whole field line: its prefix, the value (header_store_get_value fills VALUE_TEXT_MAX bytes and
+// a NUL) and, over the value's NUL, the line end.
 constexpr int FIELD_LINE_MAX = PREFIX_MAX + VALUE_TEXT_MAX + 1;
 
 // Every label is right-aligned to the longest, so every prefix is as long: the longest label
@@ -50,20 +54,20 @@ void load_labels(Labels& labels) {
   labels.prefix_length = width + SEPARATOR_LENGTH;
 }
 
+// The store a file is read into before its fields are listed.
+HeaderStore store;
+
 // Each field line goes out in one piece, its value read straight into place after the prefix:
 // a listing of many small files is mostly these lines.
-void list_file(const Labels& labels, const char* name) {
-  write_out(name);
-  write_out("\n");
-  if (!header_read(name)) return;  // a file that cannot be opened shows its name line only
+void list_fields(const Labels& labels) {
   char line[FIELD_LINE_MAX];
   const auto prefix = static_cast<size_t>(labels.prefix_length);
   char* const value = line + prefix;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    if (header_get_value(i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
+    if (header_store_get_value(&store, i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
     // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
     __builtin_memcpy(line, labels.prefix[i], prefix);
-    // header_get_value fills the rest of the value's bytes with NULs.
+    // header_store_get_value fills the rest of the value's bytes with NULs.
     const auto* const nul =
         static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
     const int length = static_cast<int>(nul - line);
@@ -71,6 +75,35 @@ void list_file(const Labels& labels, const char* name) {
     platform_write_out(line, length + 1);
   }
 }
+
+void write_name(const char* name) {
+  write_out(name);
+  write_out("\n");
+}
+
+// A file that cannot be opened shows its name line only.
+void list_files(const Labels& labels, int count, char* const* names) {
+  for (int i = 0; i < count; ++i) {
+    write_name(names[i]);
+    if (header_store_read(&store, names[i], HEADER_READ_BOTH)) list_fields(labels);
+  }
+}
+
+#ifdef VORAHEAD_OPEN_AHEAD
+// The same listing, the files opened and closed on a thread of their own.
+void list_opened_ahead(const Labels& labels, int count, char* const* names) {
+  for (int i = 0; i < count; ++i) {
+    write_name(names[i]);
+    PlatformFile* const file = open_ahead_next();
+    if (file != nullptr) {
+      vorahead::header_read_open_file(store, *file, vorahead::READ_BOTH);
+      list_fields(labels);
+    }
+    open_ahead_release();
+  }
+  open_ahead_finish();
+}
+#endif
 
 }  // namespace
 
@@ -82,6 +115,12 @@ int listing_run(int argc, char** argv) {
   Labels labels;
   load_labels(labels);
   // Every argument is a file name, "-" and "--help" included.
-  for (int i = 1; i < argc; ++i) list_file(labels, argv[i]);
+#ifdef VORAHEAD_OPEN_AHEAD
+  if (open_ahead_start(argc - 1, argv + 1)) {
+    list_opened_ahead(labels, argc - 1, argv + 1);
+    return 0;
+  }
+#endif
+  list_files(labels, argc - 1, argv + 1);
   return 0;
 }

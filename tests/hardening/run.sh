@@ -29,10 +29,13 @@ cp "$expected/noargs.err" "$usage"
 
 # run NAME STATUS EXPECTED_OUT EXPECTED_ERR ARG...: runs the tool in $work/in and compares
 # standard output, standard error and the status. EXPECTED_OUT "-" skips the output check.
+# With fd_limit set, the tool may hold no more than that many open descriptors.
+fd_limit=
 run() {
   local name=$1 want=$2 want_out=$3 want_err=$4
   shift 4
-  (cd "$work/in" && "${tool[@]}" "$@" >"$work/out" 2>"$work/err" </dev/null)
+  (cd "$work/in" && { [ -z "$fd_limit" ] || ulimit -n "$fd_limit"; } &&
+    "${tool[@]}" "$@" >"$work/out" 2>"$work/err" </dev/null)
   local got=$?
   [ "$got" = "$want" ] || fail "$name: status $got, want $want"
   if [ "$want_out" != - ] && ! cmp -s "$work/out" "$want_out"; then
@@ -115,6 +118,17 @@ block=$(cat "$work/cycle.out"; printf x)
 block=${block%x}
 for ((i = 0; i < 2000; i++)); do printf '%s' "$block"; done >"$work/many.out"
 run "10000 arguments" 0 "$work/many.out" "$work/empty" "${args[@]}"
+# Files are opened a few ahead of the one being read. With descriptors for two files besides
+# the three streams (one of them for the address sanitizer's own use at the end), every file is
+# still opened when its turn comes. A tool run under another program (valgrind) shares the
+# limit with it, which needs many descriptors of its own.
+if [ ${#tool[@]} = 1 ]; then
+  fd_limit=5
+  run "10000 arguments, two descriptors to spare" 0 "$work/many.out" "$work/empty" "${args[@]}"
+  fd_limit=
+else
+  echo "SKIP 10000 arguments, two descriptors to spare: the tool runs under ${tool[0]}"
+fi
 
 # Awkward names read like any other; a name one byte too long is a file that cannot be opened.
 for name in "${names[@]}"; do
