@@ -16,9 +16,12 @@ namespace {
 // Files opened ahead of the one being read. A few smooth out the difference between opening
 // one file and reading and scanning one; every one is a descriptor held open.
 constexpr int RING_FILES = 16;
-// How often a side that waits looks again before it sleeps. A small file is opened, read and
-// scanned in a few microseconds, less than a sleep and a wake-up take, so a short wait spins;
-// a long one (a slow disk, a pipe) sleeps.
+// A thread that finds the ring full sleeps until this many files are free again, so that the
+// listing wakes it once for a run of files, not once a file.
+constexpr int RING_REFILL = RING_FILES / 2;
+// How often the listing looks again for its next file before it sleeps. A small file is opened
+// in a few microseconds, less than a sleep and a wake-up take, so a short wait spins; a long
+// one (a slow disk, a pipe) sleeps.
 constexpr int SPIN_LOOKS = 4000;
 
 struct Opened {
@@ -31,12 +34,17 @@ Opened ring[RING_FILES];
 // has given back. The k-th name's file sits in ring[k % RING_FILES].
 std::atomic<unsigned> opened{0};
 std::atomic<unsigned> released{0};
-// Sides asleep on `wake`. Each side changes its count before it looks here, and a side that
-// sleeps counts itself here before it looks at the other count, so one of the two always sees
-// the other.
-std::atomic<int> sleepers{0};
+
+// Each side sleeps on a count the other side raises. A side raises its count before it looks
+// whether the other sleeps, and a side that sleeps says so before it looks at the count, so one
+// of the two always sees the other.
 std::mutex wake_lock;
-std::condition_variable wake;
+std::condition_variable opened_wake;
+std::condition_variable released_wake;
+std::atomic<bool> listing_sleeps{false};
+std::atomic<bool> opener_sleeps{false};
+// The count of released files the sleeping thread waits for.
+std::atomic<unsigned> opener_wants{0};
 
 int name_count = 0;
 char* const* names = nullptr;
@@ -50,24 +58,17 @@ inline void cpu_relax() {
 #endif
 }
 
-template <typename Ready>
-void wait_until(Ready ready) {
-  for (int i = 0; i < SPIN_LOOKS; ++i) {
-    if (ready()) return;
-    cpu_relax();
-  }
-  std::unique_lock<std::mutex> hold(wake_lock);
-  sleepers.fetch_add(1);
-  wake.wait(hold, ready);
-  sleepers.fetch_sub(1);
-}
+// Whether `count` has reached `target`, as counts that wrap compare.
+bool reached(unsigned count, unsigned target) { return static_cast<int>(count - target) >= 0; }
 
-void advance(std::atomic<unsigned>& count) {
-  count.fetch_add(1);
-  if (sleepers.load() != 0) {
-    const std::lock_guard<std::mutex> hold(wake_lock);
-    wake.notify_all();
-  }
+// The thread waits only when it is ahead of the listing (or at the end), so it sleeps at once.
+void wait_released(unsigned target) {
+  if (reached(released.load(), target)) return;
+  std::unique_lock<std::mutex> hold(wake_lock);
+  opener_wants.store(target);
+  opener_sleeps.store(true);
+  released_wake.wait(hold, [target] { return reached(released.load(), target); });
+  opener_sleeps.store(false);
 }
 
 // The files the listing has given back since this thread last looked, closed at once: they
@@ -90,7 +91,7 @@ bool open_at(unsigned k, PlatformFile& file) {
   errno = 0;
   if (platform_open(names[k], file)) return true;
   if (errno != EMFILE && errno != ENFILE) return false;
-  wait_until([k] { return released.load() == k; });
+  wait_released(k);
   close_released();
   return platform_open(names[k], file);
 }
@@ -98,14 +99,17 @@ bool open_at(unsigned k, PlatformFile& file) {
 void open_files() {
   const auto count = static_cast<unsigned>(name_count);
   for (unsigned k = 0; k < count; ++k) {
-    close_released();
-    wait_until([k] { return k - released.load() < RING_FILES; });
+    if (!reached(released.load(), k + 1 - RING_FILES)) wait_released(k + RING_REFILL - RING_FILES);
     close_released();
     Opened& slot = ring[k % RING_FILES];
     slot.open = open_at(k, slot.file);
-    advance(opened);
+    opened.fetch_add(1);
+    if (listing_sleeps.load()) {
+      const std::lock_guard<std::mutex> hold(wake_lock);
+      opened_wake.notify_one();
+    }
   }
-  wait_until([count] { return released.load() == count; });
+  wait_released(count);
   close_released();
 }
 
@@ -124,11 +128,24 @@ bool open_ahead_start(int count, char* const* file_names) {
 
 PlatformFile* open_ahead_next() {
   const unsigned k = released.load(std::memory_order_relaxed);  // only this thread changes it
-  wait_until([k] { return opened.load() != k; });
+  const auto ready = [k] { return opened.load() != k; };
+  for (int i = 0; i < SPIN_LOOKS && !ready(); ++i) cpu_relax();
+  if (!ready()) {
+    std::unique_lock<std::mutex> hold(wake_lock);
+    listing_sleeps.store(true);
+    opened_wake.wait(hold, ready);
+    listing_sleeps.store(false);
+  }
   Opened& slot = ring[k % RING_FILES];
   return slot.open ? &slot.file : nullptr;
 }
 
-void open_ahead_release() { advance(released); }
+void open_ahead_release() {
+  const unsigned now = released.fetch_add(1) + 1;
+  if (opener_sleeps.load() && reached(now, opener_wants.load())) {
+    const std::lock_guard<std::mutex> hold(wake_lock);
+    released_wake.notify_one();
+  }
+}
 
 void open_ahead_finish() { opener.join(); }
