@@ -90,13 +90,15 @@ void list_files(const Labels& labels, int count, char* const* names) {
 }
 
 #ifdef VORAHEAD_OPEN_AHEAD
-// The same listing, the files opened and closed on a thread of their own.
+// The same listing, the files opened, read for the first time and closed on a thread of their
+// own.
 void list_opened_ahead(const Labels& labels, int count, char* const* names) {
   for (int i = 0; i < count; ++i) {
     write_name(names[i]);
-    PlatformFile* const file = open_ahead_next();
-    if (file != nullptr) {
-      vorahead::header_read_open_file(store, *file, vorahead::READ_BOTH);
+    const OpenedFile* const opened = open_ahead_next();
+    if (opened != nullptr) {
+      vorahead::header_read_open_file(store, *opened->file, opened->first, opened->first_length,
+                                      vorahead::READ_BOTH);
       list_fields(labels);
     }
     open_ahead_release();

@@ -24,9 +24,15 @@ constexpr int RING_REFILL = RING_FILES / 2;
 // one (a slow disk, a pipe) sleeps.
 constexpr int SPIN_LOOKS = 4000;
 
+// The first read of a file, made on this thread with the open. Most files of a collection are
+// this small, and then the listing makes no system call for them at all.
+constexpr int FIRST_READ = 16 * 1024;
+
 struct Opened {
-  bool open;  // whether `file` is an open file
   PlatformFile file;
+  int first_length;  // bytes of the first read in `first`: 0 if it found the end
+  bool open;         // whether `file` is an open file
+  unsigned char first[FIRST_READ];
 };
 
 Opened ring[RING_FILES];
@@ -45,6 +51,8 @@ std::atomic<bool> listing_sleeps{false};
 std::atomic<bool> opener_sleeps{false};
 // The count of released files the sleeping thread waits for.
 std::atomic<unsigned> opener_wants{0};
+
+OpenedFile handed;  // what open_ahead_next gave last
 
 int name_count = 0;
 char* const* names = nullptr;
@@ -103,6 +111,7 @@ void open_files() {
     close_released();
     Opened& slot = ring[k % RING_FILES];
     slot.open = open_at(k, slot.file);
+    if (slot.open) slot.first_length = platform_read(slot.file, slot.first, FIRST_READ);
     opened.fetch_add(1);
     if (listing_sleeps.load()) {
       const std::lock_guard<std::mutex> hold(wake_lock);
@@ -126,7 +135,7 @@ bool open_ahead_start(int count, char* const* file_names) {
   return true;
 }
 
-PlatformFile* open_ahead_next() {
+const OpenedFile* open_ahead_next() {
   const unsigned k = released.load(std::memory_order_relaxed);  // only this thread changes it
   const auto ready = [k] { return opened.load() != k; };
   for (int i = 0; i < SPIN_LOOKS && !ready(); ++i) cpu_relax();
@@ -137,7 +146,9 @@ PlatformFile* open_ahead_next() {
     listing_sleeps.store(false);
   }
   Opened& slot = ring[k % RING_FILES];
-  return slot.open ? &slot.file : nullptr;
+  if (!slot.open) return nullptr;
+  handed = {&slot.file, slot.first, slot.first_length};
+  return &handed;
 }
 
 void open_ahead_release() {

@@ -1,8 +1,10 @@
-// Opening on a thread of its own: the files named on the command line are opened, in their
-// order, a few ahead of the one the listing reads, and closed once it is done with them. On a
-// listing of many small files, opening and closing cost more than reading and scanning; on this
-// thread they overlap with both. The bytes are read where they are scanned, so they never pass
-// from one processor's cache to another's.
+// Opening on a thread of its own: the files named on the command line are opened and read for
+// the first time, in their order, a few ahead of the one the listing scans, and closed once it
+// is done with them. On a listing of many small files, opening, reading and closing cost more
+// than scanning; on this thread they overlap with it. The rest of a larger file is read where
+// it is scanned: reading all of it here would pass every block from one processor's cache to
+// another's, and that made one large file two to three times slower when the two threads ran
+// on processors far apart.
 //
 // Only one open-ahead runs in a program.
 #ifndef VORAHEAD_TOOL_OPEN_AHEAD_H
@@ -10,11 +12,19 @@
 
 #include "platform/file.h"
 
+// A file as the thread opened it, and the bytes of its first read (see the module's
+// header_read_open_file).
+struct OpenedFile {
+  PlatformFile* file;
+  const unsigned char* first;
+  int first_length;  // 0 if the first read found the end of the file or failed
+};
+
 // Starts the opening thread on the `count` names; false if no thread could be started.
 bool open_ahead_start(int count, char* const* names);
 // The next file, in the order of the names, once the thread has tried to open it: null if it
 // could not be opened.
-PlatformFile* open_ahead_next();
+const OpenedFile* open_ahead_next();
 // The listing is done with the file open_ahead_next gave (or with its name, if it gave null);
 // the thread closes it.
 void open_ahead_release();
