@@ -54,6 +54,13 @@ void load_labels(Labels& labels) {
   labels.prefix_length = width + SEPARATOR_LENGTH;
 }
 
+#ifdef VORAHEAD_OPEN_AHEAD
+// Files are opened ahead only on a listing of at least this many: starting the thread, and
+// its first files, cost about 0.6 ms more than listing them in turn, and it saves a few
+// microseconds a file from then on.
+constexpr int OPEN_AHEAD_FILES = 256;
+#endif
+
 // The store a file is read into before its fields are listed.
 HeaderStore store;
 
@@ -118,7 +125,7 @@ int listing_run(int argc, char** argv) {
   load_labels(labels);
   // Every argument is a file name, "-" and "--help" included.
 #ifdef VORAHEAD_OPEN_AHEAD
-  if (open_ahead_start(argc - 1, argv + 1)) {
+  if (argc - 1 >= OPEN_AHEAD_FILES && open_ahead_start(argc - 1, argv + 1)) {
     list_opened_ahead(labels, argc - 1, argv + 1);
     return 0;
   }

@@ -1,11 +1,9 @@
 #include "tool/open_ahead.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -43,10 +41,11 @@ std::atomic<unsigned> released{0};
 
 // Each side sleeps on a count the other side raises. A side raises its count before it looks
 // whether the other sleeps, and a side that sleeps says so before it looks at the count, so one
-// of the two always sees the other.
-std::mutex wake_lock;
-std::condition_variable opened_wake;
-std::condition_variable released_wake;
+// of the two always sees the other. POSIX threads, not the C++ library's: with those the tool
+// would load the C++ runtime at every start, which costs more than listing a small file.
+pthread_mutex_t wake_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t opened_wake = PTHREAD_COND_INITIALIZER;
+pthread_cond_t released_wake = PTHREAD_COND_INITIALIZER;
 std::atomic<bool> listing_sleeps{false};
 std::atomic<bool> opener_sleeps{false};
 // The count of released files the sleeping thread waits for.
@@ -56,7 +55,7 @@ OpenedFile handed;  // what open_ahead_next gave last
 
 int name_count = 0;
 char* const* names = nullptr;
-std::thread opener;
+pthread_t opener;
 
 inline void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -72,11 +71,12 @@ bool reached(unsigned count, unsigned target) { return static_cast<int>(count - 
 // The thread waits only when it is ahead of the listing (or at the end), so it sleeps at once.
 void wait_released(unsigned target) {
   if (reached(released.load(), target)) return;
-  std::unique_lock<std::mutex> hold(wake_lock);
+  pthread_mutex_lock(&wake_lock);
   opener_wants.store(target);
   opener_sleeps.store(true);
-  released_wake.wait(hold, [target] { return reached(released.load(), target); });
+  while (!reached(released.load(), target)) pthread_cond_wait(&released_wake, &wake_lock);
   opener_sleeps.store(false);
+  pthread_mutex_unlock(&wake_lock);
 }
 
 // The files the listing has given back since this thread last looked, closed at once: they
@@ -114,12 +114,18 @@ void open_files() {
     if (slot.open) slot.first_length = platform_read(slot.file, slot.first, FIRST_READ);
     opened.fetch_add(1);
     if (listing_sleeps.load()) {
-      const std::lock_guard<std::mutex> hold(wake_lock);
-      opened_wake.notify_one();
+      pthread_mutex_lock(&wake_lock);
+      pthread_cond_signal(&opened_wake);
+      pthread_mutex_unlock(&wake_lock);
     }
   }
   wait_released(count);
   close_released();
+}
+
+void* open_files_thread(void* /*unused*/) {
+  open_files();
+  return nullptr;
 }
 
 }  // namespace
@@ -127,12 +133,7 @@ void open_files() {
 bool open_ahead_start(int count, char* const* file_names) {
   name_count = count;
   names = file_names;
-  try {
-    opener = std::thread(open_files);
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  return pthread_create(&opener, nullptr, open_files_thread, nullptr) == 0;
 }
 
 const OpenedFile* open_ahead_next() {
@@ -140,10 +141,11 @@ const OpenedFile* open_ahead_next() {
   const auto ready = [k] { return opened.load() != k; };
   for (int i = 0; i < SPIN_LOOKS && !ready(); ++i) cpu_relax();
   if (!ready()) {
-    std::unique_lock<std::mutex> hold(wake_lock);
+    pthread_mutex_lock(&wake_lock);
     listing_sleeps.store(true);
-    opened_wake.wait(hold, ready);
+    while (!ready()) pthread_cond_wait(&opened_wake, &wake_lock);
     listing_sleeps.store(false);
+    pthread_mutex_unlock(&wake_lock);
   }
   Opened& slot = ring[k % RING_FILES];
   if (!slot.open) return nullptr;
@@ -154,9 +156,10 @@ const OpenedFile* open_ahead_next() {
 void open_ahead_release() {
   const unsigned now = released.fetch_add(1) + 1;
   if (opener_sleeps.load() && reached(now, opener_wants.load())) {
-    const std::lock_guard<std::mutex> hold(wake_lock);
-    released_wake.notify_one();
+    pthread_mutex_lock(&wake_lock);
+    pthread_cond_signal(&released_wake);
+    pthread_mutex_unlock(&wake_lock);
   }
 }
 
-void open_ahead_finish() { opener.join(); }
+void open_ahead_finish() { pthread_join(opener, nullptr); }

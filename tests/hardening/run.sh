@@ -97,6 +97,10 @@ awk 'function bytes(hex,  out, i) {
          else { p = piece[1 + int(rand() * n)]; printf "%s", p; size += length(p) }
        }
      }' | head -c 1048576 >"$work/in/salted.vor"
+# Pieces of it for the long listings below: the first read of a file opened ahead takes 16 KiB,
+# so one of exactly that much and one that goes on for two more reads.
+head -c 16384 "$work/in/salted.vor" >"$work/in/salted-16k.vor"
+head -c 100000 "$work/in/salted.vor" >"$work/in/salted-100k.vor"
 for f in random salted; do
   [ "$(wc -c <"$work/in/$f.vor")" = 1048576 ] || fail "$f input: not 1 MiB"
 done
@@ -206,6 +210,21 @@ for f in random salted; do
   well_formed $f.vor "$work/out" || fail "$f bytes: malformed listing"
   echo "$f bytes: $(($(wc -l <"$work/out") - 1)) field lines"
 done
+
+# A listing long enough for its files to be opened ahead lists each file as a listing of that
+# file alone does: first reads that hold all of a file, part of it (the rest read after), a
+# Ctrl-Z (random bytes soon hold one) or nothing, among names that cannot be opened.
+cycle=(salted-100k.vor random.vor missing.vor salted-16k.vor empty.vor mixed.vor dir.d)
+long_args=()
+for ((i = 0; i < 40; i++)); do long_args+=("${cycle[@]}"); done
+: >"$work/cycle.out"
+for f in "${cycle[@]}"; do
+  run "$f alone" 0 - "$work/empty" "$f"
+  cat "$work/out" >>"$work/cycle.out"
+done
+for ((i = 0; i < 40; i++)); do cat "$work/cycle.out"; done >"$work/long.out"
+run "${#long_args[@]} arguments, read files among them" 0 "$work/long.out" "$work/empty" \
+  "${long_args[@]}"
 
 # Standard output that cannot be written: on a full device, or closed. The status is as ever,
 # and standard error stays empty (the usage text only without arguments).
