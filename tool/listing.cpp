@@ -66,12 +66,12 @@ HeaderStore store;
 
 // Each field line goes out in one piece, its value read straight into place after the prefix:
 // a listing of many small files is mostly these lines.
-void list_fields(const Labels& labels) {
+void list_fields(const Labels& labels, const HeaderStore& fields) {
   char line[FIELD_LINE_MAX];
   const auto prefix = static_cast<size_t>(labels.prefix_length);
   char* const value = line + prefix;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    if (header_store_get_value(&store, i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
+    if (header_store_get_value(&fields, i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
     // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
     __builtin_memcpy(line, labels.prefix[i], prefix);
     // header_store_get_value fills the rest of the value's bytes with NULs.
@@ -92,21 +92,27 @@ void write_name(const char* name) {
 void list_files(const Labels& labels, int count, char* const* names) {
   for (int i = 0; i < count; ++i) {
     write_name(names[i]);
-    if (header_store_read(&store, names[i], HEADER_READ_BOTH)) list_fields(labels);
+    if (header_store_read(&store, names[i], HEADER_READ_BOTH)) list_fields(labels, store);
   }
 }
 
 #ifdef VORAHEAD_OPEN_AHEAD
+void read_opened(HeaderStore& into, const OpenedFile& file) {
+  vorahead::header_read_open_file(into, *file.file, file.first, file.first_length,
+                                  vorahead::READ_BOTH);
+}
+
 // The same listing, the files opened, read for the first time and closed on a thread of their
-// own.
+// own, which reads some of them through too.
 void list_opened_ahead(const Labels& labels, int count, char* const* names) {
   for (int i = 0; i < count; ++i) {
     write_name(names[i]);
     const OpenedFile* const opened = open_ahead_next();
-    if (opened != nullptr) {
-      vorahead::header_read_open_file(store, *opened->file, opened->first, opened->first_length,
-                                      vorahead::READ_BOTH);
-      list_fields(labels);
+    if (opened != nullptr && opened->store != nullptr) {
+      list_fields(labels, *opened->store);
+    } else if (opened != nullptr) {
+      read_opened(store, *opened);
+      list_fields(labels, store);
     }
     open_ahead_release();
   }
@@ -125,7 +131,7 @@ int listing_run(int argc, char** argv) {
   load_labels(labels);
   // Every argument is a file name, "-" and "--help" included.
 #ifdef VORAHEAD_OPEN_AHEAD
-  if (argc - 1 >= OPEN_AHEAD_FILES && open_ahead_start(argc - 1, argv + 1)) {
+  if (argc - 1 >= OPEN_AHEAD_FILES && open_ahead_start(argc - 1, argv + 1, read_opened)) {
     list_opened_ahead(labels, argc - 1, argv + 1);
     return 0;
   }

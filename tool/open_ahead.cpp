@@ -25,11 +25,22 @@ constexpr int SPIN_LOOKS = 4000;
 // The first read of a file, made on this thread with the open. Most files of a collection are
 // this small, and then the listing makes no system call for them at all.
 constexpr int FIRST_READ = 16 * 1024;
+// Once the listing is this many files behind, this thread reads the file it has just opened
+// itself, and closes it: on files that take longer to scan than to open (thick with directives)
+// the two threads share the scanning, and on the others it seldom falls so far behind.
+constexpr unsigned SCAN_BEHIND = 4;
+
+enum SlotState {
+  SLOT_FAILED,  // the file could not be opened
+  SLOT_OPEN,    // `file` is open, its first read in `first`
+  SLOT_READ     // this thread has read the file into `store` and closed it
+};
 
 struct Opened {
   PlatformFile file;
   int first_length;  // bytes of the first read in `first`: 0 if it found the end
-  bool open;         // whether `file` is an open file
+  SlotState state;
+  HeaderStore store;
   unsigned char first[FIRST_READ];
 };
 
@@ -55,6 +66,7 @@ OpenedFile handed;  // what open_ahead_next gave last
 
 int name_count = 0;
 char* const* names = nullptr;
+ReadOpened read_opened = nullptr;
 pthread_t opener;
 
 inline void cpu_relax() {
@@ -87,8 +99,8 @@ void close_released() {
   const unsigned done = released.load();
   for (; closed != done; ++closed) {
     Opened& slot = ring[closed % RING_FILES];
-    if (slot.open) platform_close(slot.file);
-    slot.open = false;
+    if (slot.state == SLOT_OPEN) platform_close(slot.file);
+    slot.state = SLOT_FAILED;
   }
 }
 
@@ -110,8 +122,16 @@ void open_files() {
     if (!reached(released.load(), k + 1 - RING_FILES)) wait_released(k + RING_REFILL - RING_FILES);
     close_released();
     Opened& slot = ring[k % RING_FILES];
-    slot.open = open_at(k, slot.file);
-    if (slot.open) slot.first_length = platform_read(slot.file, slot.first, FIRST_READ);
+    slot.state = open_at(k, slot.file) ? SLOT_OPEN : SLOT_FAILED;
+    if (slot.state == SLOT_OPEN) {
+      slot.first_length = platform_read(slot.file, slot.first, FIRST_READ);
+      if (k - released.load() >= SCAN_BEHIND) {
+        const OpenedFile file = {&slot.file, slot.first, slot.first_length, nullptr};
+        read_opened(slot.store, file);
+        platform_close(slot.file);
+        slot.state = SLOT_READ;
+      }
+    }
     opened.fetch_add(1);
     if (listing_sleeps.load()) {
       pthread_mutex_lock(&wake_lock);
@@ -130,9 +150,10 @@ void* open_files_thread(void* /*unused*/) {
 
 }  // namespace
 
-bool open_ahead_start(int count, char* const* file_names) {
+bool open_ahead_start(int count, char* const* file_names, ReadOpened read) {
   name_count = count;
   names = file_names;
+  read_opened = read;
   return pthread_create(&opener, nullptr, open_files_thread, nullptr) == 0;
 }
 
@@ -148,8 +169,16 @@ const OpenedFile* open_ahead_next() {
     pthread_mutex_unlock(&wake_lock);
   }
   Opened& slot = ring[k % RING_FILES];
-  if (!slot.open) return nullptr;
-  handed = {&slot.file, slot.first, slot.first_length};
+  switch (slot.state) {
+    case SLOT_FAILED:
+      return nullptr;
+    case SLOT_OPEN:
+      handed = {&slot.file, slot.first, slot.first_length, nullptr};
+      break;
+    case SLOT_READ:
+      handed = {nullptr, nullptr, 0, &slot.store};
+      break;
+  }
   return &handed;
 }
 
