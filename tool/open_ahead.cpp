@@ -45,8 +45,8 @@ struct Opened {
 };
 
 Opened ring[RING_FILES];
-// Counts that only grow (and wrap): names the thread has tried to open, and files the listing
-// has given back. The k-th name's file sits in ring[k % RING_FILES].
+// Counts that only grow during an open-ahead: names the thread has tried to open, and files the
+// listing has given back. The k-th name's file sits in ring[k % RING_FILES].
 std::atomic<unsigned> opened{0};
 std::atomic<unsigned> released{0};
 
@@ -154,6 +154,10 @@ bool open_ahead_start(int count, char* const* file_names, ReadOpened read) {
   name_count = count;
   names = file_names;
   read_opened = read;
+  // As a run before this one left them: every file given back and closed.
+  opened.store(0);
+  released.store(0);
+  closed = 0;
   return pthread_create(&opener, nullptr, open_files_thread, nullptr) == 0;
 }
 

@@ -7,7 +7,7 @@
 // another's, and that made one large file two to three times slower when the two threads ran
 // on processors far apart.
 //
-// Only one open-ahead runs in a program.
+// Only one open-ahead runs at a time in a program.
 #ifndef VORAHEAD_TOOL_OPEN_AHEAD_H
 #define VORAHEAD_TOOL_OPEN_AHEAD_H
 
