@@ -68,10 +68,12 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # files, not of hyperfine draining a pipe. The read loop prints nothing.
 #
 # Runs hyperfine inside a folder on "name command" pairs, in rounds (see above), and prints each
-# name's median (s) over all the rounds' runs.
+# name's median (s) over all the rounds' runs. SHELL is the shell hyperfine runs the commands
+# in: bash, or none for plain commands, started as they are.
+#   time_commands LABEL FOLDER SHELL NAME COMMAND [NAME COMMAND]...
 time_commands() {
-  local label=$1 folder=$2
-  shift 2
+  local label=$1 folder=$2 shell=$3
+  shift 3
   local names=() commands=() times=$data/$label.times round k i json args name
   while [ $# -gt 0 ]; do
     names+=("$1")
@@ -87,7 +89,7 @@ time_commands() {
     done
     json=$data/$label.$round.json
     (cd "$folder" &&
-      hyperfine --shell=bash --output=pipe --warmup 1 --runs "$runs" --style basic \
+      hyperfine --shell="$shell" --output=pipe --warmup 1 --runs "$runs" --style basic \
         ${HYPERFINE_ARGS:-} --export-json "$json" "${args[@]}" >&2)
     jq -r '.results[] | .command as $name | .times[] | "\($name) \(.)"' "$json" >>"$times"
   done
@@ -101,12 +103,15 @@ median() { awk -v n="$1" '$1 == n { print $2 }' <<<"$2"; }
 
 declare -A one_file
 for kind in $kinds; do
-  one_file[$kind]=$(time_commands "$kind" "$data/$kind" \
+  one_file[$kind]=$(time_commands "$kind" "$data/$kind" bash \
     vorahead "$tool one.vor" cat "cat one.vor >/dev/null" grep "$grep_command one.vor")
 done
 
 processors=$(nproc)
-# Ten thousand short names fit on one command line: (b) is one invocation of each program.
+# Ten thousand short names fit on one command line: (b) is one invocation of each program,
+# started with no shell. hyperfine takes off the time a shell takes to start, but not the time
+# bash takes to read a command line of 10,000 names, about 20 ms here, which would be added to
+# every command alike and draw every ratio towards 1.
 declare -A many
 for kind in $kinds; do
   many_files=$(cd "$data/many-$kind" && printf '%s ' *.vor)
@@ -120,10 +125,10 @@ for kind in $kinds; do
       export_tool=
     fi
   fi
-  many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" "${many_commands[@]}")
+  many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" none "${many_commands[@]}")
 done
 
-ceiling=$(time_commands cpu "$data" cpu "$cpu_loop" cpu_all "$cpu_loop --threads=$processors")
+ceiling=$(time_commands cpu "$data" none cpu "$cpu_loop" cpu_all "$cpu_loop --threads=$processors")
 
 echo
 echo "(a) one 64 MiB file; medians (ms) and ratios, same run:"

@@ -12,13 +12,16 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/many"
 "$gen" many "$work/many" 10000 8192
 cd "$work/many"
-# Every command writes into a pipe, as a catalogue's reader would take it.
-hyperfine --style basic --warmup 3 --runs "${RUNS:-20}" --output=pipe --export-json "$work/times.json" \
-  -n vorahead "$listing *.vor" \
-  -n "export -j1" "$export --jobs=1 *.vor" \
-  -n "export -j1 -a" "$export --jobs=1 -a *.vor" \
-  -n "export" "$export *.vor" \
-  -n "export -a" "$export -a *.vor" >"$work/hyperfine.log"
+# Every command writes into a pipe, as a catalogue's reader would take it. The commands start
+# with no shell: a shell's reading of the 10,000 names (about 20 ms) would come on top of each.
+names=$(printf '%s ' *.vor)
+hyperfine --style basic --shell=none --warmup 3 --runs "${RUNS:-20}" --output=pipe \
+  --export-json "$work/times.json" \
+  -n vorahead "$listing $names" \
+  -n "export -j1" "$export --jobs=1 $names" \
+  -n "export -j1 -a" "$export --jobs=1 -a $names" \
+  -n "export" "$export $names" \
+  -n "export -a" "$export -a $names" >"$work/hyperfine.log"
 jq -r '.results[] | "\(.command)\t\(.median * 1000 | . * 10 | round / 10) ms"' "$work/times.json"
 jq -r '.results | map({key: .command, value: .median}) | from_entries |
   "export -j1 / vorahead: \(."export -j1" / .vorahead * 100 | round / 100)",
