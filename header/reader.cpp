@@ -415,31 +415,20 @@ Frame& feed_frame(HeaderFeed& feed) { return *std::launder(reinterpret_cast<Fram
 
 }  // namespace
 
-void header_read_open_file(HeaderStore& store, PlatformFile& file, const unsigned char* first,
-                           int first_length, ReadKind kind, FeedMode mode, int vectors) {
+int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
+                     int vectors) {
   Frame f;
   frame_start(f, store, kind, mode);
   f.vectors = vectors;
-  if (first_length > 0) frame_feed(f, first, first + first_length);
-  if (first_length != 0) {  // a first read that found nothing ended the stream
-    unsigned char block[PLATFORM_READ_BLOCK];
-    while (!f.ended) {
-      const int n = platform_read(file, block, PLATFORM_READ_BLOCK);
-      if (n <= 0) break;  // the end of the file, or a read error, ends the stream
-      frame_feed(f, block, block + n);
-    }
+  PlatformFile file;
+  if (file_name == nullptr || !platform_open(file_name, file)) return 0;
+  unsigned char block[PLATFORM_READ_BLOCK];
+  while (!f.ended) {
+    const int n = platform_read(file, block, PLATFORM_READ_BLOCK);
+    if (n <= 0) break;  // the end of the file, or a read error, ends the stream
+    frame_feed(f, block, block + n);
   }
   frame_finish(f);
-}
-
-int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
-                     int vectors) {
-  PlatformFile file;
-  if (file_name == nullptr || !platform_open(file_name, file)) {
-    header_store_clear(&store);
-    return 0;
-  }
-  header_read_open_file(store, file, nullptr, NOTHING_READ, kind, mode, vectors);
   platform_close(file);
   return 1;
 }

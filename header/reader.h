@@ -4,7 +4,6 @@
 #define VORAHEAD_HEADER_READER_H
 
 #include "header/header.h"
-#include "platform/file.h"
 
 namespace vorahead {
 
@@ -28,17 +27,6 @@ constexpr int VECTORS_WIDEST = -1;
 // read to its end, 0 if it could not be opened (a null name among them).
 int header_read_file(HeaderStore& store, const char* file_name, ReadKind kind, FeedMode mode,
                      int vectors = VECTORS_WIDEST);
-// The first_length of a file of which nothing has been read yet.
-constexpr int NOTHING_READ = -1;
-// Empties the store, then reads a file already open into it, up to its end, a read error or a
-// Ctrl-Z, whichever comes first; the file stays open. `first` holds the first `first_length`
-// bytes, already read from the file by the caller, 0 if that read found the end (or failed),
-// NOTHING_READ if the caller has read nothing. header_read_file is a platform_open, this with
-// nothing read, and a platform_close: a program that opens its files elsewhere (on a thread of
-// their own, for example) reads them with this.
-void header_read_open_file(HeaderStore& store, PlatformFile& file, const unsigned char* first,
-                           int first_length, ReadKind kind, FeedMode mode = FEED_SKIPPING,
-                           int vectors = VECTORS_WIDEST);
 // The same on the default store.
 int header_read_file(const char* file_name, ReadKind kind, FeedMode mode,
                      int vectors = VECTORS_WIDEST);

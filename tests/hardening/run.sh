@@ -97,10 +97,6 @@ awk 'function bytes(hex,  out, i) {
          else { p = piece[1 + int(rand() * n)]; printf "%s", p; size += length(p) }
        }
      }' | head -c 1048576 >"$work/in/salted.vor"
-# Pieces of it for the long listings below: the first read of a file opened ahead takes 16 KiB,
-# so one of exactly that much and one that goes on for two more reads.
-head -c 16384 "$work/in/salted.vor" >"$work/in/salted-16k.vor"
-head -c 100000 "$work/in/salted.vor" >"$work/in/salted-100k.vor"
 for f in random salted; do
   [ "$(wc -c <"$work/in/$f.vor")" = 1048576 ] || fail "$f input: not 1 MiB"
 done
@@ -122,9 +118,9 @@ block=$(cat "$work/cycle.out"; printf x)
 block=${block%x}
 for ((i = 0; i < 2000; i++)); do printf '%s' "$block"; done >"$work/many.out"
 run "10000 arguments" 0 "$work/many.out" "$work/empty" "${args[@]}"
-# Files are opened a few ahead of the one being read. With descriptors for two files besides
-# the three streams (one of them for the address sanitizer's own use at the end), every file is
-# still opened when its turn comes. A tool run under another program (valgrind) shares the
+# One file is open at a time, and each is closed before the next is opened: with descriptors
+# for two files besides the three streams (one of them for the address sanitizer's own use at
+# the end), every file is still read. A tool run under another program (valgrind) shares the
 # limit with it, which needs many descriptors of its own.
 if [ ${#tool[@]} = 1 ]; then
   fd_limit=5
@@ -210,21 +206,6 @@ for f in random salted; do
   well_formed $f.vor "$work/out" || fail "$f bytes: malformed listing"
   echo "$f bytes: $(($(wc -l <"$work/out") - 1)) field lines"
 done
-
-# A listing long enough for its files to be opened ahead lists each file as a listing of that
-# file alone does: first reads that hold all of a file, part of it (the rest read after), a
-# Ctrl-Z (random bytes soon hold one) or nothing, among names that cannot be opened.
-cycle=(salted-100k.vor random.vor missing.vor salted-16k.vor empty.vor mixed.vor dir.d)
-long_args=()
-for ((i = 0; i < 40; i++)); do long_args+=("${cycle[@]}"); done
-: >"$work/cycle.out"
-for f in "${cycle[@]}"; do
-  run "$f alone" 0 - "$work/empty" "$f"
-  cat "$work/out" >>"$work/cycle.out"
-done
-for ((i = 0; i < 40; i++)); do cat "$work/cycle.out"; done >"$work/long.out"
-run "${#long_args[@]} arguments, read files among them" 0 "$work/long.out" "$work/empty" \
-  "${long_args[@]}"
 
 # Standard output that cannot be written: on a full device, or closed. The status is as ever,
 # and standard error stays empty (the usage text only without arguments).
