@@ -264,10 +264,10 @@ struct Sse2 {
     }
     return c;
   }
+  // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits.
   static unsigned any(Vector classes, unsigned char bits) {
-    const Vector none = _mm_cmpeq_epi8(
-        _mm_and_si128(classes, _mm_set1_epi8(static_cast<char>(bits))), _mm_setzero_si128());
-    return ~static_cast<unsigned>(_mm_movemask_epi8(none)) & 0xFFFFU;
+    const Vector some = _mm_and_si128(classes, _mm_set1_epi8(static_cast<char>(bits)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(some, _mm_set1_epi8(0x7F))));
   }
   static unsigned maybe_leads(Vector bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
@@ -421,11 +421,11 @@ struct Avx2 {
     return _mm256_and_si256(_mm256_shuffle_epi8(table(NIBBLE_CLASSES.low), low),
                             _mm256_shuffle_epi8(table(NIBBLE_CLASSES.high), high));
   }
+  // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits.
   VORAHEAD_AVX2 static unsigned any(Vector classes, unsigned char bits) {
-    const Vector none =
-        _mm256_cmpeq_epi8(_mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits))),
-                          _mm256_setzero_si256());
-    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+    const Vector some = _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits)));
+    return static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_adds_epu8(some, _mm256_set1_epi8(0x7F))));
   }
   // Adding 1 without wrapping sets the top bit of 0x7F and keeps it on every byte above.
   VORAHEAD_AVX2 static unsigned maybe_leads(Vector bytes) {
