@@ -15,15 +15,14 @@
 # time, /usr/bin/time, for the peak memory line).
 # The commands compared are timed in ROUNDS rounds (default 5) of RUNS runs each (default 5),
 # each round after a warm-up run of each and in an order turned by one from the round before;
-# a median is over every run of every round. On a shared machine whose speed drifts from minute
-# to minute, all the runs of one command followed by all those of the next would put the drift
-# into the ratios; in rounds each command meets every phase of it.
+# a median is over every run of every round (see bench/time_commands.sh).
 # Set HYPERFINE_ARGS to pass more options to hyperfine (for example "--time-unit millisecond");
 # set RUNS, not --runs, for more runs.
 set -euo pipefail
 shopt -s inherit_errexit
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+. "$repo/bench/time_commands.sh"
 rounds=${ROUNDS:-5}
 runs=${RUNS:-5}
 [[ $rounds =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] ||
@@ -65,42 +64,8 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # vorahead, grep and vorahead-export write their output into a pipe that hyperfine drains: with
 # its output on /dev/null, grep stops at the first match, and its time would say nothing about
 # reading the files. cat writes to /dev/null itself, so that its time is that of reading the
-# files, not of hyperfine draining a pipe. The read loop prints nothing.
-#
-# Runs hyperfine inside a folder on "name command" pairs, in rounds (see above), and prints each
-# name's median (s) over all the rounds' runs. SHELL is the shell hyperfine runs the commands
-# in: bash, or none for plain commands, started as they are.
-#   time_commands LABEL FOLDER SHELL NAME COMMAND [NAME COMMAND]...
-time_commands() {
-  local label=$1 folder=$2 shell=$3
-  shift 3
-  local names=() commands=() times=$data/$label.times round k i json args name
-  while [ $# -gt 0 ]; do
-    names+=("$1")
-    commands+=("$2")
-    shift 2
-  done
-  : >"$times"
-  for ((round = 0; round < rounds; round++)); do
-    args=()
-    for ((k = 0; k < ${#names[@]}; k++)); do
-      i=$(((k + round) % ${#names[@]}))
-      args+=(-n "${names[i]}" "${commands[i]}")
-    done
-    json=$data/$label.$round.json
-    (cd "$folder" &&
-      hyperfine --shell="$shell" --output=pipe --warmup 1 --runs "$runs" --style basic \
-        ${HYPERFINE_ARGS:-} --export-json "$json" "${args[@]}" >&2)
-    jq -r '.results[] | .command as $name | .times[] | "\($name) \(.)"' "$json" >>"$times"
-  done
-  for name in "${names[@]}"; do
-    printf '%s %s\n' "$name" "$(awk -v n="$name" '$1 == n { print $2 }' "$times" | sort -g |
-      awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }')"
-  done
-}
-
-median() { awk -v n="$1" '$1 == n { print $2 }' <<<"$2"; }
-
+# files, not of hyperfine draining a pipe. The read loop prints nothing. The commands are timed
+# with time_commands (bench/time_commands.sh).
 declare -A one_file
 for kind in $kinds; do
   one_file[$kind]=$(time_commands "$kind" "$data/$kind" bash \
