@@ -8,6 +8,10 @@
 #       beside the same loop on as many threads (the floor for reading on every processor);
 #   (c) the machine's ceiling for threads: bench/vorahead_cpu_loop, arithmetic alone, on one
 #       thread and on as many as there are processors (no program's workers gain more here);
+#   (d) on the files of (a) and (b), timed with them, the read loop that also classes every
+#       byte with vectors and does nothing else (vorahead_read_loop --classes=SET: "three"
+#       values, the key scanner's sets, "all" sets), against cat and against the plain loop:
+#       what that classing alone costs, with no scanner, state or output;
 #   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
 #   bench/compare.sh [BUILD_DIR]
 # BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
@@ -66,10 +70,18 @@ grep_command="LC_ALL=C grep -a -c -e '*' -e \$'\\x81\\x46'"
 # reading the files. cat writes to /dev/null itself, so that its time is that of reading the
 # files, not of hyperfine draining a pipe. The read loop prints nothing. The commands are timed
 # with time_commands (bench/time_commands.sh).
+# The classing loops need AVX2; without it (d) is left out.
+classing=
+if "$loop" --classes=three "$data/music/one.vor" 2>/dev/null; then classing=yes; fi
+classing_commands() {
+  [ -z "$classing" ] || printf '%s\n' three "$loop --classes=three $1" keys "$loop --classes=keys $1" \
+    all "$loop --classes=all $1"
+}
 declare -A one_file
 for kind in $kinds; do
+  mapfile -t more < <(classing_commands one.vor)
   one_file[$kind]=$(time_commands "$kind" "$data/$kind" bash \
-    vorahead "$tool one.vor" cat "cat one.vor >/dev/null" grep "$grep_command one.vor")
+    vorahead "$tool one.vor" cat "cat one.vor >/dev/null" grep "$grep_command one.vor" "${more[@]}")
 done
 
 processors=$(nproc)
@@ -80,7 +92,8 @@ processors=$(nproc)
 declare -A many
 for kind in $kinds; do
   many_files=$(cd "$data/many-$kind" && printf '%s ' *.vor)
-  many_commands=(vorahead "$tool $many_files" loop "$loop $many_files")
+  mapfile -t more < <(classing_commands "$many_files")
+  many_commands=(vorahead "$tool $many_files" loop "$loop $many_files" "${more[@]}")
   if [ -n "$export_tool" ]; then
     if (cd "$data/many-$kind" && "$export_tool" --jobs=1 $many_files >/dev/null); then
       many_commands+=(export_1 "$export_tool --jobs=1 $many_files" export "$export_tool $many_files"
@@ -141,6 +154,25 @@ printf '%-12s %10s %10s %14s\n' threads cpu cpu-all cpu/cpu-all
 awk -v p="$processors" -v c="$(median cpu "$ceiling")" -v a="$(median cpu_all "$ceiling")" 'BEGIN {
   printf "%-12d %10.2f %10.2f %14.3f\n", p, c * 1000, a * 1000, c / a
 }'
+
+if [ -n "$classing" ]; then
+  echo
+  echo "(d) classing alone, timed with (a) and (b); medians (ms) and ratios:"
+  printf '%-12s %10s %10s %10s %10s %10s %10s\n' kind three/cat keys/cat all/cat \
+    three/loop keys/loop all/loop
+  for kind in $kinds; do
+    r=${one_file[$kind]}
+    m=${many[$kind]}
+    awk -v k="$kind" -v c="$(median cat "$r")" -v t="$(median three "$r")" \
+      -v y="$(median keys "$r")" -v a="$(median all "$r")" -v l="$(median loop "$m")" \
+      -v mt="$(median three "$m")" -v my="$(median keys "$m")" -v ma="$(median all "$m")" 'BEGIN {
+      printf "%-12s %10.3f %10.3f %10.3f %10.3f %10.3f %10.3f\n", k, t / c, y / c, a / c,
+        mt / l, my / l, ma / l
+    }'
+  done
+  echo "(three: line ends, asterisks, 0x81; keys: asterisks, quotes, name characters, lead" \
+    "ranges, CR; all: keys and line ends, fillers, bytes from 0x7F)"
+fi
 
 # The tool's peak memory must not grow with the input: a 1 KiB file against a 1 GiB one (the
 # 64 MiB music file sixteen times).
