@@ -23,4 +23,16 @@ diff -r "$data/first" "$data/second"
 
 bash -n bench/compare.sh
 build/bench/bench/vorahead_cpu_loop --threads=2 1000
+# The read loop reads every file named, classing each block where asked (with AVX2 only), and
+# refuses a set it does not know.
+loop=build/bench/bench/vorahead_read_loop
+"$loop" "$data"/first/*.vor
+if grep -qw avx2 /proc/cpuinfo; then
+  for set in three keys all; do "$loop" --classes=$set "$data"/first/*.vor; done
+  "$loop" --threads=2 --classes=keys "$data"/first/*.vor
+fi
+if "$loop" --classes=none "$data/first/one.vor" 2>/dev/null; then
+  echo "vorahead_read_loop took an unknown set of classes" >&2
+  exit 1
+fi
 build/bench/bench/reader_bench --one-bytes=1048576 --many=32 --benchmark_min_time=0.01
