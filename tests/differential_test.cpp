@@ -428,6 +428,34 @@ TEST(Differential, WindowKeyBitsMatchTheBytes) {
   }
 }
 
+// The window above puts only bytes 37 apart side by side, which no key begins with: every two
+// bytes that begin some key, in either case, at every place of a window, must have their bits.
+TEST(Differential, WindowKeyBitsTakeEveryKeyStart) {
+  for (VectorKind kind : VECTOR_KINDS) {
+    if (!vector_kind_runs(kind)) continue;
+    for (unsigned first = 0; first < KEY_START_BYTES; ++first) {
+      for (unsigned second = 0; second < KEY_START_BYTES; ++second) {
+        if (field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, first), 1, second) == 0) continue;
+        for (int i = 0; i < STOP_WINDOW; ++i) {
+          unsigned char window[STOP_WINDOW + 1];
+          std::memset(window, '.', sizeof window);
+          window[i] = static_cast<unsigned char>(first);
+          window[i + 1] = static_cast<unsigned char>(second);
+          const KeyWindowBits got = window_key_bits_using(kind, window);
+          const std::string where = "vectors " + std::to_string(static_cast<int>(kind)) + ", " +
+                                    static_cast<char>(first) + static_cast<char>(second) + " at " +
+                                    std::to_string(i);
+          EXPECT_TRUE(got.key_firsts >> i & 1) << where;
+          EXPECT_TRUE(got.key_pairs >> i & 1) << where;
+          if (i + 1 < STOP_WINDOW) {
+            EXPECT_TRUE(got.key_seconds >> (i + 1) & 1) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Which lead-range bytes open a pair, worked out for a window at once, against the tracker
 // going byte by byte after a byte that stands alone; runs of lead-range bytes of every length,
 // with bytes that are no trail among them.
