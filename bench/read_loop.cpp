@@ -6,8 +6,9 @@
 // N processors.
 // With --classes=SET, every block read is also classed with 32-byte AVX2 vectors, 64 bytes at a
 // time, into the bit sets that SET names, folded into a sum that decides the status so that
-// none is left out; nothing else is done with them. That is the floor for any reader that must
-// know those bytes everywhere, with no state, no scanner and no output:
+// none is left out; nothing else is done with them. That is what classing alone costs a reader
+// that must know those bytes everywhere, with no state, no scanner and no output (a classing
+// by nibble tables, as the reader's search makes its stop classes, may cost somewhat less):
 //   three  line ends, asterisks and the full-width lead 0x81 (three comparisons)
 //   keys   what the key scanner needs where directives are thick: asterisks, both quotes,
 //          name characters, the lead ranges and CR
