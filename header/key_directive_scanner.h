@@ -185,14 +185,23 @@ inline KeyBits key_latch(KeyBits set, KeyBits reset, bool carry) {
   return key_latch_after(key_latch_before(set, reset, carry), set, reset);
 }
 
-// A name's characters (their bits) through the scanner's feed; once the name begins no key it
-// cannot become one, and its other characters change nothing.
+// A name's characters (their bits) through the scanner waiting for a name or in one, as its
+// feed takes them: the first starts the name, each after it narrows the keys it begins. Once
+// the name begins no key it cannot become one, and its other characters change nothing; past
+// KEY_NAME_MAX they are dropped.
 inline void key_directive_feed_name(KeyDirectiveScanner& s, const unsigned char* bytes,
                                     KeyBits name) {
-  for (; name != 0; name &= name - 1) {
+  if (name == 0) return;
+  if (s.state == DIRECTIVE_STAR) {
     key_directive_feed(s, bytes[__builtin_ctzll(name)], SJIS_SINGLE);
-    if (s.key_rows == 0) break;
+    name &= name - 1;
   }
+  unsigned rows = s.key_rows;
+  int length = s.name_length;
+  for (; name != 0 && rows != 0 && length < KEY_NAME_MAX; name &= name - 1)
+    rows = field_key_rows(rows, length++, bytes[__builtin_ctzll(name)]);
+  s.key_rows = rows;
+  s.name_length = length;
 }
 
 // A name's characters (their bits, at least one) through the scanner waiting for a name, as
