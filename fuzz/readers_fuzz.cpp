@@ -188,14 +188,21 @@ bool stream_bytes(const unsigned char* data, std::size_t size, std::vector<unsig
 }
 
 // The stop sets the scanners ask for: the label scanner's (none, LF, or label lines) with the
-// key scanner's (none, "*", "*" and the quotes, one quote), Ctrl-Z always.
-void check_stop_search(const unsigned char* data, std::size_t size) {
+// key scanner's (none, "*", "*" and the quotes, one quote), Ctrl-Z always. With vectors, the
+// search with the line rule starts out colon first, then also changing ways after the first line
+// it tests, and the other ways from the start.
+void check_stop_search(const unsigned char* data, std::size_t size, int colon_lines) {
   static const unsigned char KEY_STOPS[][KEY_STOPS_MAX] = {
       {BYTE_STAR}, {BYTE_STAR, BYTE_DOUBLE_QUOTE, BYTE_SINGLE_QUOTE}, {BYTE_SINGLE_QUOTE}};
   static const int KEY_COUNTS[] = {1, 3, 1};
   const unsigned char* const end = data + size;
   StopCursor cursor;
   stop_cursor_start(cursor, end);
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  cursor.colon_lines = colon_lines;
+#else
+  (void)colon_lines;
+#endif
   unsigned choice = size;
   for (const unsigned char* at = data; at < end;) {
     StopSet set;
@@ -257,7 +264,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  check_stop_search(data, size);
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  for (const int colon_lines : {0, COLON_LINES - 1, COLON_LINES})
+    check_stop_search(data, size, colon_lines);
+#else
+  check_stop_search(data, size, 0);
+#endif
   write_input(data, size);
   Store stores[3];
   read_all(stores);

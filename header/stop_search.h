@@ -741,7 +741,8 @@ struct StopCursor {
   VectorKind kind;
   const unsigned char* end;
   StopWindow window;
-  int label_like;  // windows met with line starts to test, up to LABEL_LIKE_WINDOWS
+  int label_like;   // windows met with line starts to test, up to LABEL_LIKE_WINDOWS
+  int colon_lines;  // lines the colon-first search tested that may not start, up to COLON_LINES
 };
 
 inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned char* end) {
@@ -751,6 +752,7 @@ inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned cha
   c.window.has_lines = false;
   c.window.has_keys = false;
   c.label_like = 0;
+  c.colon_lines = 0;
 }
 
 // The line ends after which label_line_may_start, each marked on the first byte past its
@@ -1072,10 +1074,147 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
   }
 }
 
+// What the colon-first search takes of a window: its stop bytes of the given classes, its line
+// ends, its 0x46 bytes, and the bytes that may stand before a colon's trail (0x81 and CR).
+struct ColonWindowBits {
+  WindowBits stops;
+  WindowBits line_ends;
+  WindowBits trails;
+  WindowBits leads;
+};
+
+template <class V>
+inline ColonWindowBits window_colon_bits(const unsigned char* base, unsigned char classes) {
+  ColonWindowBits bits = {0, 0, 0, 0};
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
+    const unsigned char* const lane = base + V::LANES * k;
+    const int shift = V::LANES * k % STOP_WINDOW;
+    const LaneColons colons = V::lane_colons(lane);
+    bits.stops |= V::lane_bits(lane, classes, false).stops << shift;
+    bits.line_ends |= colons.line_ends << shift;
+    bits.trails |= colons.trails << shift;
+    bits.leads |= colons.leads << shift;
+  }
+  return bits;
+}
+
+// The line ends the colon-first search has passed: `line` is the last one in [from, known), or
+// null. Windows with nothing to look into are passed without their line ends; the bytes back to
+// `known` are looked at only where a line's start is asked for.
+struct PassedLines {
+  const unsigned char* line;
+  const unsigned char* known;
+  const unsigned char* tested;  // the line end whose line was tested last, and may not start
+};
+
+// The last line end from the search's start before `at` (at or past `known`), or null.
+inline const unsigned char* passed_line_end(PassedLines& lines, const unsigned char* at) {
+  for (const unsigned char* b = at; b > lines.known;) {
+    if (*--b == BYTE_LF) {
+      lines.line = b;
+      break;
+    }
+  }
+  lines.known = at;
+  return lines.line;
+}
+
+// Whether a byte after the k-th of a window, before the end of its line, may be a colon's
+// trail: `colons` are the window's, and a line that goes on past the window may hold one.
+inline bool colon_may_follow(const ColonWindowBits& bits, WindowBits colons, int k) {
+  const WindowBits after = ~0ULL << k << 1;
+  const WindowBits ends = bits.line_ends & after;
+  return ends == 0 || (colons & after & ((ends & (0 - ends)) - 1)) != 0;
+}
+
+// Keeps the window at `base` with its line bits, for the searches after the one that stopped in
+// it: those start in it, so no line end before it counts.
+template <class V>
+inline void window_keep_with_lines(StopCursor& c, const unsigned char* base) {
+  window_keep<V>(c, base, false, 0, CARRY_NONE);
+  window_add_lines<V>(c);
+}
+
+// Where a piece has this many lines with colons (a byte that may be a colon's trail) that may
+// not start a label line, as lines of dialogue do, the search tests line starts its other ways
+// for the rest of the piece: testing lines for their colons first then costs more than it saves.
+constexpr int COLON_LINES = 64;
+
+// The window at `at` of the colon-first search, which holds stop bytes or bytes that may be a
+// colon's trail (`colons`): the first stop there, with the window kept; null if none, or if the
+// search is to change ways (see COLON_LINES). Each byte's line is tested once, exactly.
+template <class V>
+inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char* at,
+                                              const ColonWindowBits& bits, WindowBits colons,
+                                              PassedLines& lines) {
+  for (WindowBits events = bits.stops | colons; events != 0; events &= events - 1) {
+    const int k = __builtin_ctzll(events);
+    const bool stop = (bits.stops >> k & 1) != 0;
+    const WindowBits before = bits.line_ends & ((1ULL << k) - 1);
+    const unsigned char* const line =
+        before != 0 ? at + key_bits_last(before) : passed_line_end(lines, at);
+    // A byte in the line the search started in, or in one tested already, asks nothing new; nor
+    // does a stop byte in a line that ends in the window with no colon after it.
+    if (line != nullptr && line != lines.tested && (!stop || colon_may_follow(bits, colons, k))) {
+      lines.tested = line;
+      if (label_line_may_start(line + 1, c.end)) {
+        if (line >= at) window_keep_with_lines<V>(c, at);
+        return line;
+      }
+      if (!stop && ++c.colon_lines == COLON_LINES) return nullptr;
+    }
+    if (stop) {
+      window_keep_with_lines<V>(c, at);
+      return at + k;
+    }
+  }
+  return nullptr;
+}
+
+// The search with the line rule, colon first. A line after which a label line may begin holds a
+// byte that may be a full-width colon's trail (label_line_may_hold_colon), and in music and prose
+// few lines do: so the search looks into a window only where it holds a stop byte or such a
+// byte, and tests the line that byte stands in with label_line_may_start itself. The first stop
+// is then the first of those lines that passes, or the stop byte, whichever comes first. Returns
+// null where it finds none, with `at` where it ended: past its last window, or at the window
+// where it met its last line to test (see COLON_LINES).
+template <class V>
+inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned char*& at,
+                                                 unsigned char classes, PassedLines& lines) {
+  WindowBits lead_before = 1;  // the byte before the first window is not looked at
+  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
+    const ColonWindowBits bits = window_colon_bits<V>(at, classes);
+    const WindowBits colons = bits.trails & (bits.leads << 1 | lead_before);
+    lead_before = bits.leads >> (STOP_WINDOW - 1);
+    if ((bits.stops | colons) == 0) continue;
+    const unsigned char* stop = colon_window_stop<V>(c, at, bits, colons, lines);
+    if (stop != nullptr || c.colon_lines == COLON_LINES) return stop;
+    if (bits.line_ends != 0) lines.line = at + key_bits_last(bits.line_ends);
+    lines.known = at + STOP_WINDOW;
+  }
+  return nullptr;
+}
+
 template <class V, bool LINES>
 inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
                                            const unsigned char* from, unsigned char classes,
                                            LineCarry carry, const StopSet& set) {
+  if (LINES && c.colon_lines < COLON_LINES) {
+    PassedLines lines = {nullptr, from, nullptr};
+    const unsigned char* stop = search_colon_windows<V>(c, at, classes, lines);
+    if (stop != nullptr) return stop;
+    if (c.colon_lines < COLON_LINES) {
+      // The last bytes one at a time, from the last line end before them if its line was not
+      // tested: it may run on into them.
+      const unsigned char* const line = passed_line_end(lines, at);
+      if (line != nullptr && line != lines.tested) at = line;
+      return find_stop_bytewise(at, c.end, set);
+    }
+    // The other ways go on from the window it ended in, none carried in: a line that starts in
+    // that window after a line end before it was the line it tested last, or one before that,
+    // or holds no colon.
+    carry = CARRY_NONE;
+  }
   if (!LINES || c.label_like < LABEL_LIKE_WINDOWS) {
     const unsigned char* stop = search_window_by_window<V, LINES>(c, at, from, classes, carry);
     if (stop != nullptr) return stop;

@@ -624,13 +624,19 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
-    // Each kind of vectors, the search starting out either way it tests line starts.
-    for (int run = 0; run < 2 * static_cast<int>(std::size(VECTOR_KINDS)); ++run) {
-      const VectorKind kind = VECTOR_KINDS[run / 2];
+    // Each kind of vectors, the search starting out each way it tests line starts: colon
+    // first (changing ways after the next line it tests), window by window, and keeping the
+    // starts of several windows.
+    constexpr int kWays = 4;
+    for (int run = 0; run < kWays * static_cast<int>(std::size(VECTOR_KINDS)); ++run) {
+      const VectorKind kind = VECTOR_KINDS[run / kWays];
       if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
       stop_cursor_start(cursor, kind, end);
-      if (run % 2 == 1) cursor.label_like = LABEL_LIKE_WINDOWS;
+      const int way = run % kWays;
+      if (way == 1) cursor.colon_lines = COLON_LINES - 1;
+      if (way >= 2) cursor.colon_lines = COLON_LINES;
+      if (way == 3) cursor.label_like = LABEL_LIKE_WINDOWS;
 #else
     {
       StopCursor cursor;
@@ -718,8 +724,10 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
 // The search with the line rule from the piece's start, with each kind of vectors the machine
-// runs, against the byte-by-byte rule: testing each window's line starts as it meets them, and
-// keeping them to test several windows' in turn (see LABEL_LIKE_WINDOWS).
+// runs, against the byte-by-byte rule, each way the search tests line starts: colon first (and
+// changing ways after the first line it tests, see COLON_LINES), testing each window's line
+// starts as it meets them, and keeping them to test several windows' in turn (see
+// LABEL_LIKE_WINDOWS).
 void expect_line_search_matches(const std::string& bytes, const std::string& what) {
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = begin + bytes.size();
@@ -730,13 +738,19 @@ void expect_line_search_matches(const std::string& bytes, const std::string& wha
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   for (VectorKind kind : VECTOR_KINDS) {
     if (!vector_kind_runs(kind)) continue;
-    for (const int label_like : {0, LABEL_LIKE_WINDOWS}) {
+    struct Way {
+      int colon_lines;
+      int label_like;
+    };
+    for (const Way way : {Way{0, 0}, Way{COLON_LINES - 1, 0}, Way{COLON_LINES, 0},
+                          Way{COLON_LINES, LABEL_LIKE_WINDOWS}}) {
       StopCursor cursor;
       stop_cursor_start(cursor, kind, end);
-      cursor.label_like = label_like;
+      cursor.colon_lines = way.colon_lines;
+      cursor.label_like = way.label_like;
       ASSERT_EQ(find_stop(cursor, begin, set) - begin, want - begin)
-          << what << ", vectors " << static_cast<int>(kind) << ", label-like windows "
-          << label_like;
+          << what << ", vectors " << static_cast<int>(kind) << ", colon lines " << way.colon_lines
+          << ", label-like windows " << way.label_like;
     }
   }
 #else
