@@ -1074,29 +1074,36 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
   }
 }
 
-// What the colon-first search takes of a window: its stop bytes of the given classes, its line
-// ends, its 0x46 bytes, and the bytes that may stand before a colon's trail (0x81 and CR).
+// What the colon-first search takes of every window: its stop bytes of the given classes, its
+// 0x46 bytes, and the bytes that may stand before a colon's trail (0x81 and CR). Its line ends
+// are made only for the windows it looks into.
 struct ColonWindowBits {
   WindowBits stops;
-  WindowBits line_ends;
   WindowBits trails;
   WindowBits leads;
 };
 
 template <class V>
 inline ColonWindowBits window_colon_bits(const unsigned char* base, unsigned char classes) {
-  ColonWindowBits bits = {0, 0, 0, 0};
+  ColonWindowBits bits = {0, 0, 0};
   for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
     const unsigned char* const lane = base + V::LANES * k;
     const int shift = V::LANES * k % STOP_WINDOW;
     const LaneColons colons = V::lane_colons(lane);
     bits.stops |= V::lane_bits(lane, classes, false).stops << shift;
-    bits.line_ends |= colons.line_ends << shift;
     bits.trails |= colons.trails << shift;
     bits.leads |= colons.leads << shift;
   }
   return bits;
 }
+
+// A window the colon-first search looks into: its stop bytes, the bytes that may be a colon's
+// trail, and its line ends.
+struct ColonEvents {
+  WindowBits stops;
+  WindowBits colons;
+  WindowBits line_ends;
+};
 
 // The line ends the colon-first search has passed: `line` is the last one in [from, known), or
 // null. Windows with nothing to look into are passed without their line ends; the bytes back to
@@ -1121,10 +1128,10 @@ inline const unsigned char* passed_line_end(PassedLines& lines, const unsigned c
 
 // Whether a byte after the k-th of a window, before the end of its line, may be a colon's
 // trail: `colons` are the window's, and a line that goes on past the window may hold one.
-inline bool colon_may_follow(const ColonWindowBits& bits, WindowBits colons, int k) {
+inline bool colon_may_follow(const ColonEvents& w, int k) {
   const WindowBits after = ~0ULL << k << 1;
-  const WindowBits ends = bits.line_ends & after;
-  return ends == 0 || (colons & after & ((ends & (0 - ends)) - 1)) != 0;
+  const WindowBits ends = w.line_ends & after;
+  return ends == 0 || (w.colons & after & ((ends & (0 - ends)) - 1)) != 0;
 }
 
 // Keeps the window at `base` with its line bits, for the searches after the one that stopped in
@@ -1140,22 +1147,21 @@ inline void window_keep_with_lines(StopCursor& c, const unsigned char* base) {
 // for the rest of the piece: testing lines for their colons first then costs more than it saves.
 constexpr int COLON_LINES = 64;
 
-// The window at `at` of the colon-first search, which holds stop bytes or bytes that may be a
-// colon's trail (`colons`): the first stop there, with the window kept; null if none, or if the
-// search is to change ways (see COLON_LINES). Each byte's line is tested once, exactly.
+// The window at `at` that the colon-first search looks into: the first stop there, with the
+// window kept; null if none, or if the search is to change ways (see COLON_LINES). Each byte's
+// line is tested once, exactly.
 template <class V>
 inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char* at,
-                                              const ColonWindowBits& bits, WindowBits colons,
-                                              PassedLines& lines) {
-  for (WindowBits events = bits.stops | colons; events != 0; events &= events - 1) {
+                                              const ColonEvents& w, PassedLines& lines) {
+  for (WindowBits events = w.stops | w.colons; events != 0; events &= events - 1) {
     const int k = __builtin_ctzll(events);
-    const bool stop = (bits.stops >> k & 1) != 0;
-    const WindowBits before = bits.line_ends & ((1ULL << k) - 1);
+    const bool stop = (w.stops >> k & 1) != 0;
+    const WindowBits before = w.line_ends & ((1ULL << k) - 1);
     const unsigned char* const line =
         before != 0 ? at + key_bits_last(before) : passed_line_end(lines, at);
     // A byte in the line the search started in, or in one tested already, asks nothing new; nor
     // does a stop byte in a line that ends in the window with no colon after it.
-    if (line != nullptr && line != lines.tested && (!stop || colon_may_follow(bits, colons, k))) {
+    if (line != nullptr && line != lines.tested && (!stop || colon_may_follow(w, k))) {
       lines.tested = line;
       if (label_line_may_start(line + 1, c.end)) {
         if (line >= at) window_keep_with_lines<V>(c, at);
@@ -1182,17 +1188,29 @@ template <class V>
 inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned char*& at,
                                                  unsigned char classes, PassedLines& lines) {
   WindowBits lead_before = 1;  // the byte before the first window is not looked at
-  for (; c.end - at > STOP_WINDOW; at += STOP_WINDOW) {
-    const ColonWindowBits bits = window_colon_bits<V>(at, classes);
-    const WindowBits colons = bits.trails & (bits.leads << 1 | lead_before);
-    lead_before = bits.leads >> (STOP_WINDOW - 1);
-    if ((bits.stops | colons) == 0) continue;
-    const unsigned char* stop = colon_window_stop<V>(c, at, bits, colons, lines);
+  for (;; at += STOP_WINDOW) {
+    // Past the windows with nothing to look into, in a loop of its own with its own cursor:
+    // with the look into a window in the same loop, GCC made the vectors' constants again in
+    // every window, and kept the window's bits in memory.
+    const unsigned char* window = at;
+    ColonEvents w = {0, 0, 0};
+    WindowBits lead = lead_before;
+    for (; c.end - window > STOP_WINDOW; window += STOP_WINDOW) {
+      const ColonWindowBits bits = window_colon_bits<V>(window, classes);
+      w.stops = bits.stops;
+      w.colons = bits.trails & (bits.leads << 1 | lead);
+      lead = bits.leads >> (STOP_WINDOW - 1);
+      if ((w.stops | w.colons) != 0) break;
+    }
+    at = window;
+    lead_before = lead;
+    if (c.end - at <= STOP_WINDOW) return nullptr;
+    w.line_ends = window_line_colons<V>(at).line_ends;
+    const unsigned char* stop = colon_window_stop<V>(c, at, w, lines);
     if (stop != nullptr || c.colon_lines == COLON_LINES) return stop;
-    if (bits.line_ends != 0) lines.line = at + key_bits_last(bits.line_ends);
+    if (w.line_ends != 0) lines.line = at + key_bits_last(w.line_ends);
     lines.known = at + STOP_WINDOW;
   }
-  return nullptr;
 }
 
 template <class V, bool LINES>
