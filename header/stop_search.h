@@ -288,6 +288,16 @@ struct Sse2 {
             mask(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)))};
   }
   static WindowBits mask(Vector lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
+  // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+  static Vector colon_leads(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return _mm_and_si128(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)),
+                         equal(load(at + 1), FULL_WIDTH_COLON_TRAIL));
+  }
+  static WindowBits lane_colon_leads(const unsigned char* at) { return mask(colon_leads(at)); }
+  static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
+    return any(classify(load(at)), classes) | lane_colon_leads(at);
+  }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
   static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
     const Vector moved = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
@@ -379,6 +389,21 @@ struct Neon {
     }
     return {mask(ends), mask(trails), mask(leads)};
   }
+  // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+  static WindowBits lane_colon_leads(const unsigned char* at) {
+    Vector leads[VECTORS];
+    for (int k = 0; k < VECTORS; ++k) {
+      const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
+      const Vector next = vld1q_u8(at + sizeof(Vector) * k + 1);
+      leads[k] = vandq_u8(vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_LEAD)),
+                                   vceqq_u8(bytes, vdupq_n_u8(BYTE_CR))),
+                          vceqq_u8(next, vdupq_n_u8(FULL_WIDTH_COLON_TRAIL)));
+    }
+    return mask(leads);
+  }
+  static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
+    return any(load(at), classes) | lane_colon_leads(at);
+  }
   static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
     return vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(low)), vcleq_u8(bytes, vdupq_n_u8(high)));
   }
@@ -448,10 +473,32 @@ struct Avx2 {
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
+  // The two bytes that may stand before a colon's trail are one mask, ored as vectors: a mask
+  // of each, ored, was a mask more in every window.
   VORAHEAD_AVX2 static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
-    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
-            equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
+    const Vector leads = _mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))),
+        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(BYTE_CR)));
+    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL), mask(leads)};
+  }
+  // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+  VORAHEAD_AVX2 static Vector colon_leads(const unsigned char* at) {
+    const Vector bytes = load(at);
+    const Vector leads = _mm256_or_si256(
+        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))),
+        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(BYTE_CR)));
+    return _mm256_and_si256(
+        leads, _mm256_cmpeq_epi8(load(at + 1), _mm256_set1_epi8(FULL_WIDTH_COLON_TRAIL)));
+  }
+  VORAHEAD_AVX2 static WindowBits lane_colon_leads(const unsigned char* at) {
+    return mask(colon_leads(at));
+  }
+  // Both in one mask: the stop bytes' top bits (see any) ored with the colons' leads.
+  VORAHEAD_AVX2 static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
+    const Vector some =
+        _mm256_and_si256(classify(load(at)), _mm256_set1_epi8(static_cast<char>(classes)));
+    return mask(_mm256_or_si256(_mm256_adds_epu8(some, _mm256_set1_epi8(0x7F)), colon_leads(at)));
   }
   VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
     return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
@@ -609,6 +656,15 @@ struct Avx512 {
     const Vector bytes = load(at);
     return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
             equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
+  }
+  // The window is searched only with a byte after it, so at + 1 may be loaded whole.
+  VORAHEAD_AVX512 static WindowBits lane_colon_leads(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return (equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)) &
+           equal(load(at + 1), FULL_WIDTH_COLON_TRAIL);
+  }
+  VORAHEAD_AVX512 static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
+    return any(classify(load(at)), classes) | lane_colon_leads(at);
   }
   VORAHEAD_AVX512 static WindowBits equal(Vector bytes, unsigned char b) {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(b)));
@@ -1074,31 +1130,29 @@ inline const unsigned char* search_pending_windows(StopCursor& c, const unsigned
   }
 }
 
-// What the colon-first search takes of every window: its stop bytes of the given classes, its
-// 0x46 bytes, and the bytes that may stand before a colon's trail (0x81 and CR). Its line ends
-// are made only for the windows it looks into.
-struct ColonWindowBits {
-  WindowBits stops;
-  WindowBits trails;
-  WindowBits leads;
-};
-
+// The colon-first search's bytes of a window, one bit a byte: its stop bytes of the given
+// classes, and the bytes that may stand before a colon's trail (0x81 and CR) with 0x46 after
+// them. Of every window the search asks only whether it holds any, in one mask a vector; it
+// makes them one by one for the windows it looks into.
 template <class V>
-inline ColonWindowBits window_colon_bits(const unsigned char* base, unsigned char classes) {
-  ColonWindowBits bits = {0, 0, 0};
-  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k) {
-    const unsigned char* const lane = base + V::LANES * k;
-    const int shift = V::LANES * k % STOP_WINDOW;
-    const LaneColons colons = V::lane_colons(lane);
-    bits.stops |= V::lane_bits(lane, classes, false).stops << shift;
-    bits.trails |= colons.trails << shift;
-    bits.leads |= colons.leads << shift;
-  }
-  return bits;
+inline WindowBits window_events(const unsigned char* base, unsigned char classes) {
+  WindowBits events = 0;
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k)
+    events |= V::lane_events(base + V::LANES * k, classes) << (V::LANES * k % STOP_WINDOW);
+  return events;
 }
 
-// A window the colon-first search looks into: its stop bytes, the bytes that may be a colon's
-// trail, and its line ends.
+template <class V>
+inline WindowBits window_colon_leads(const unsigned char* base) {
+  WindowBits leads = 0;
+  for (int k = 0; k < STOP_WINDOW / V::LANES; ++k)
+    leads |= V::lane_colon_leads(base + V::LANES * k) << (V::LANES * k % STOP_WINDOW);
+  return leads;
+}
+
+// A window the colon-first search looks into: its stop bytes, the bytes that may open a colon
+// (a colon's trail after them), and its line ends. A colon's line is its lead's: neither is a
+// line end.
 struct ColonEvents {
   WindowBits stops;
   WindowBits colons;
@@ -1126,8 +1180,8 @@ inline const unsigned char* passed_line_end(PassedLines& lines, const unsigned c
   return lines.line;
 }
 
-// Whether a byte after the k-th of a window, before the end of its line, may be a colon's
-// trail: `colons` are the window's, and a line that goes on past the window may hold one.
+// Whether a byte after the k-th of a window, before the end of its line, may open a colon:
+// the window's `colons` say, and a line that goes on past the window may hold one.
 inline bool colon_may_follow(const ColonEvents& w, int k) {
   const WindowBits after = ~0ULL << k << 1;
   const WindowBits ends = w.line_ends & after;
@@ -1181,31 +1235,25 @@ inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char
 // byte that may be a full-width colon's trail (label_line_may_hold_colon), and in music and prose
 // few lines do: so the search looks into a window only where it holds a stop byte or such a
 // byte, and tests the line that byte stands in with label_line_may_start itself. The first stop
-// is then the first of those lines that passes, or the stop byte, whichever comes first. Returns
-// null where it finds none, with `at` where it ended: past its last window, or at the window
-// where it met its last line to test (see COLON_LINES).
+// is then the first of those lines that passes, or the stop byte, whichever comes first. A
+// colon is found in the window of its lead, with the byte after the window; one whose lead is
+// the byte before the first window changes nothing: its line began before the search, or it
+// began in the kept window, whose line starts were tested, or the lead is a CR among the blanks
+// before the line's first character, the trail, after which the line rule looks. Returns null
+// where it finds none, with `at` where it ended: at the last window (which the search leaves to
+// the bytes one at a time), or at the window where it met its last line to test (see
+// COLON_LINES).
 template <class V>
 inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned char*& at,
                                                  unsigned char classes, PassedLines& lines) {
-  WindowBits lead_before = 1;  // the byte before the first window is not looked at
   for (;; at += STOP_WINDOW) {
-    // Past the windows with nothing to look into, in a loop of its own with its own cursor:
-    // with the look into a window in the same loop, GCC made the vectors' constants again in
-    // every window, and kept the window's bits in memory.
-    const unsigned char* window = at;
-    ColonEvents w = {0, 0, 0};
-    WindowBits lead = lead_before;
-    for (; c.end - window > STOP_WINDOW; window += STOP_WINDOW) {
-      const ColonWindowBits bits = window_colon_bits<V>(window, classes);
-      w.stops = bits.stops;
-      w.colons = bits.trails & (bits.leads << 1 | lead);
-      lead = bits.leads >> (STOP_WINDOW - 1);
-      if ((w.stops | w.colons) != 0) break;
-    }
-    at = window;
-    lead_before = lead;
+    // Past the windows with nothing to look into, in a loop of its own: with the look into a
+    // window in the same loop, GCC made the vectors' constants again in every window.
+    while (c.end - at > STOP_WINDOW && window_events<V>(at, classes) == 0) at += STOP_WINDOW;
     if (c.end - at <= STOP_WINDOW) return nullptr;
-    w.line_ends = window_line_colons<V>(at).line_ends;
+    LineBits unused;
+    const ColonEvents w = {window_bits<V>(at, classes, false, unused), window_colon_leads<V>(at),
+                           window_line_colons<V>(at).line_ends};
     const unsigned char* stop = colon_window_stop<V>(c, at, w, lines);
     if (stop != nullptr || c.colon_lines == COLON_LINES) return stop;
     if (w.line_ends != 0) lines.line = at + key_bits_last(w.line_ends);
