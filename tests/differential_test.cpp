@@ -842,6 +842,10 @@ TEST(Differential, LabelLinesHoldAColon) {
       {kComposer.substr(0, 2) + prose + prose + prose + "\n", false},
       {kComposer.substr(0, 2) + prose + prose + colon + "x\n", false},  // a colon in prose
       {kTitle + std::string(100, ' '), true},  // no line end before the piece's end
+      // A lead with no trail ends the label's test: a stop byte (Ctrl-Z) after it, before the
+      // colon, in the same window as the colon or two windows before it.
+      {kTitle + "\x94\x1a" + colon + "v\n", true},
+      {kTitle + "\x94\x1a" + std::string(140, ' ') + colon + "v\n", true},
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (std::size_t place = 0; place < 3 * 64; ++place) {
