@@ -995,12 +995,14 @@ inline void window_keep(StopCursor& c, const unsigned char* base, bool lines, Wi
   w.has_keys = false;
 }
 
-// The search of windows with the line rule goes one of two ways. Where few lines begin like a
-// label, it tests each window's line starts as it meets them: the branch on whether a window
-// has any is foreseen. In text, a window in four or five has a line that begins like a label,
-// and that branch goes wrong so often that the search does better to go past windows with no
-// branch on it, keeping their starts, and to test those of several windows in turn. A piece's
-// searches take the first way until they have met LABEL_LIKE_WINDOWS windows with starts to test.
+// Where the colon-first search (below) gives up on a piece, the search of windows with the line
+// rule goes one of two ways, each of which tests the lines that begin like a label before their
+// colons. Where few lines begin like a label, it tests each window's line starts as it meets
+// them: the branch on whether a window has any is foreseen. In text, a window in four or five has a
+// line that begins like a label, and that branch goes wrong so often that the search does better to
+// go past windows with no branch on it, keeping their starts, and to test those of several windows
+// in turn. A piece's searches take the first way until they have met LABEL_LIKE_WINDOWS windows
+// with starts to test.
 constexpr int LABEL_LIKE_WINDOWS = 8;
 // How many windows the second way goes past at most before it tests their starts.
 constexpr int PENDING_WINDOWS = 32;
