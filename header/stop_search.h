@@ -1161,6 +1161,9 @@ struct ColonEvents {
   WindowBits line_ends;
 };
 
+// The last bit set of a window's bits; `bits` is not 0.
+inline int window_last_bit(WindowBits bits) { return STOP_WINDOW - 1 - __builtin_clzll(bits); }
+
 // The line ends the colon-first search has passed: `line` is the last one in [from, known), or
 // null. Windows with nothing to look into are passed without their line ends; the bytes back to
 // `known` are looked at only where a line's start is asked for.
@@ -1205,7 +1208,7 @@ constexpr int COLON_LINES = 64;
 
 // The window at `at` that the colon-first search looks into: the first stop there, with the
 // window kept; null if none, or if the search is to change ways (see COLON_LINES). Each byte's
-// line is tested once, exactly.
+// line is tested exactly, and at most once by this search.
 template <class V>
 inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char* at,
                                               const ColonEvents& w, PassedLines& lines) {
@@ -1214,7 +1217,7 @@ inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char
     const bool stop = (w.stops >> k & 1) != 0;
     const WindowBits before = w.line_ends & ((1ULL << k) - 1);
     const unsigned char* const line =
-        before != 0 ? at + key_bits_last(before) : passed_line_end(lines, at);
+        before != 0 ? at + window_last_bit(before) : passed_line_end(lines, at);
     // A byte in the line the search started in, or in one tested already, asks nothing new; nor
     // does a stop byte in a line that ends in the window with no colon after it.
     if (line != nullptr && line != lines.tested && (!stop || colon_may_follow(w, k))) {
@@ -1258,7 +1261,7 @@ inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned c
                            window_line_colons<V>(at).line_ends};
     const unsigned char* stop = colon_window_stop<V>(c, at, w, lines);
     if (stop != nullptr || c.colon_lines == COLON_LINES) return stop;
-    if (w.line_ends != 0) lines.line = at + key_bits_last(w.line_ends);
+    if (w.line_ends != 0) lines.line = at + window_last_bit(w.line_ends);
     lines.known = at + STOP_WINDOW;
   }
 }
