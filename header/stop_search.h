@@ -285,14 +285,16 @@ struct Sse2 {
   static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
     return {mask(equal(bytes, BYTE_LF)), mask(equal(bytes, FULL_WIDTH_COLON_TRAIL)),
-            mask(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)))};
+            mask(before_colon_trail(bytes))};
+  }
+  // The bytes that may stand before a colon's trail: 0x81 and CR.
+  static Vector before_colon_trail(Vector bytes) {
+    return _mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR));
   }
   static WindowBits mask(Vector lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
   // The window is searched only with a byte after it, so at + 1 may be loaded whole.
   static Vector colon_leads(const unsigned char* at) {
-    const Vector bytes = load(at);
-    return _mm_and_si128(_mm_or_si128(equal(bytes, FULL_WIDTH_LEAD), equal(bytes, BYTE_CR)),
-                         equal(load(at + 1), FULL_WIDTH_COLON_TRAIL));
+    return _mm_and_si128(before_colon_trail(load(at)), equal(load(at + 1), FULL_WIDTH_COLON_TRAIL));
   }
   static WindowBits lane_colon_leads(const unsigned char* at) { return mask(colon_leads(at)); }
   static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
@@ -384,10 +386,14 @@ struct Neon {
       const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
       ends[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_LF));
       trails[k] = vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_COLON_TRAIL));
-      leads[k] = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_LEAD)),
-                          vceqq_u8(bytes, vdupq_n_u8(BYTE_CR)));
+      leads[k] = before_colon_trail(bytes);
     }
     return {mask(ends), mask(trails), mask(leads)};
+  }
+  // The bytes that may stand before a colon's trail: 0x81 and CR.
+  static Vector before_colon_trail(Vector bytes) {
+    return vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_LEAD)),
+                    vceqq_u8(bytes, vdupq_n_u8(BYTE_CR)));
   }
   // The window is searched only with a byte after it, so at + 1 may be loaded whole.
   static WindowBits lane_colon_leads(const unsigned char* at) {
@@ -395,9 +401,8 @@ struct Neon {
     for (int k = 0; k < VECTORS; ++k) {
       const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
       const Vector next = vld1q_u8(at + sizeof(Vector) * k + 1);
-      leads[k] = vandq_u8(vorrq_u8(vceqq_u8(bytes, vdupq_n_u8(FULL_WIDTH_LEAD)),
-                                   vceqq_u8(bytes, vdupq_n_u8(BYTE_CR))),
-                          vceqq_u8(next, vdupq_n_u8(FULL_WIDTH_COLON_TRAIL)));
+      leads[k] =
+          vandq_u8(before_colon_trail(bytes), vceqq_u8(next, vdupq_n_u8(FULL_WIDTH_COLON_TRAIL)));
     }
     return mask(leads);
   }
@@ -473,23 +478,23 @@ struct Avx2 {
     if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
     return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
   }
-  // The two bytes that may stand before a colon's trail are one mask, ored as vectors: a mask
+  // The two bytes that may stand before a colon's trail (0x81 and CR), ored as vectors: a mask
   // of each, ored, was a mask more in every window.
-  VORAHEAD_AVX2 static LaneColons lane_colons(const unsigned char* at) {
-    const Vector bytes = load(at);
-    const Vector leads = _mm256_or_si256(
+  VORAHEAD_AVX2 static Vector before_colon_trail(Vector bytes) {
+    return _mm256_or_si256(
         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))),
         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(BYTE_CR)));
-    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL), mask(leads)};
+  }
+  VORAHEAD_AVX2 static LaneColons lane_colons(const unsigned char* at) {
+    const Vector bytes = load(at);
+    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
+            mask(before_colon_trail(bytes))};
   }
   // The window is searched only with a byte after it, so at + 1 may be loaded whole.
   VORAHEAD_AVX2 static Vector colon_leads(const unsigned char* at) {
-    const Vector bytes = load(at);
-    const Vector leads = _mm256_or_si256(
-        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))),
-        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(BYTE_CR)));
     return _mm256_and_si256(
-        leads, _mm256_cmpeq_epi8(load(at + 1), _mm256_set1_epi8(FULL_WIDTH_COLON_TRAIL)));
+        before_colon_trail(load(at)),
+        _mm256_cmpeq_epi8(load(at + 1), _mm256_set1_epi8(FULL_WIDTH_COLON_TRAIL)));
   }
   VORAHEAD_AVX2 static WindowBits lane_colon_leads(const unsigned char* at) {
     return mask(colon_leads(at));
@@ -652,16 +657,17 @@ struct Avx512 {
     const WindowBits fillers = any(c, splats().fillers);
     return {stops, line_ends, fillers, ~0ULL, pairs, space_leads};
   }
+  // The bytes that may stand before a colon's trail: 0x81 and CR.
+  VORAHEAD_AVX512 static WindowBits before_colon_trail(Vector bytes) {
+    return equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR);
+  }
   VORAHEAD_AVX512 static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
-    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL),
-            equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)};
+    return {equal(bytes, BYTE_LF), equal(bytes, FULL_WIDTH_COLON_TRAIL), before_colon_trail(bytes)};
   }
   // The window is searched only with a byte after it, so at + 1 may be loaded whole.
   VORAHEAD_AVX512 static WindowBits lane_colon_leads(const unsigned char* at) {
-    const Vector bytes = load(at);
-    return (equal(bytes, FULL_WIDTH_LEAD) | equal(bytes, BYTE_CR)) &
-           equal(load(at + 1), FULL_WIDTH_COLON_TRAIL);
+    return before_colon_trail(load(at)) & equal(load(at + 1), FULL_WIDTH_COLON_TRAIL);
   }
   VORAHEAD_AVX512 static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
     return any(classify(load(at)), classes) | lane_colon_leads(at);
