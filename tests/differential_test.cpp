@@ -595,6 +595,25 @@ TEST(Differential, KeyDirectiveWindowFollowsTheFeed) {
   }
 }
 
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+// Each way the search with the line rule may start out: colon first, colon first changing ways
+// after the next line it tests (see COLON_LINES), testing each window's line starts as it meets
+// them, and keeping them to test several windows' in turn (see LABEL_LIKE_WINDOWS).
+struct SearchWay {
+  int colon_lines;
+  int label_like;
+};
+constexpr SearchWay kSearchWays[] = {
+    {0, 0}, {COLON_LINES - 1, 0}, {COLON_LINES, 0}, {COLON_LINES, LABEL_LIKE_WINDOWS}};
+
+void start_cursor(StopCursor& cursor, VectorKind kind, const unsigned char* end,
+                  const SearchWay& way) {
+  stop_cursor_start(cursor, kind, end);
+  cursor.colon_lines = way.colon_lines;
+  cursor.label_like = way.label_like;
+}
+#endif
+
 // The reader searches one piece many times, each search from where the last stopped or later,
 // with the stop set of the scanners' states then; the cursor keeps the window it stopped in.
 TEST(Differential, CursorSearchesMatchTheByteRule) {
@@ -624,19 +643,13 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
     const unsigned char* begin = buffer.data();
     const unsigned char* end = begin + buffer.size();
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
-    // Each kind of vectors, the search starting out each way it tests line starts: colon
-    // first (changing ways after the next line it tests), window by window, and keeping the
-    // starts of several windows.
-    constexpr int kWays = 4;
+    // Each kind of vectors, the search starting out each way it tests line starts.
+    constexpr int kWays = static_cast<int>(std::size(kSearchWays));
     for (int run = 0; run < kWays * static_cast<int>(std::size(VECTOR_KINDS)); ++run) {
       const VectorKind kind = VECTOR_KINDS[run / kWays];
       if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
-      stop_cursor_start(cursor, kind, end);
-      const int way = run % kWays;
-      if (way == 1) cursor.colon_lines = COLON_LINES - 1;
-      if (way >= 2) cursor.colon_lines = COLON_LINES;
-      if (way == 3) cursor.label_like = LABEL_LIKE_WINDOWS;
+      start_cursor(cursor, kind, end, kSearchWays[run % kWays]);
 #else
     {
       StopCursor cursor;
@@ -724,10 +737,7 @@ TEST(Differential, LineTestAgreesWithTheWalk) {
 // every place around the search's first window ends, where a run of blanks goes on from one
 // window into the next.
 // The search with the line rule from the piece's start, with each kind of vectors the machine
-// runs, against the byte-by-byte rule, each way the search tests line starts: colon first (and
-// changing ways after the first line it tests, see COLON_LINES), testing each window's line
-// starts as it meets them, and keeping them to test several windows' in turn (see
-// LABEL_LIKE_WINDOWS).
+// runs, against the byte-by-byte rule, each way the search tests line starts (kSearchWays).
 void expect_line_search_matches(const std::string& bytes, const std::string& what) {
   const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = begin + bytes.size();
@@ -738,16 +748,9 @@ void expect_line_search_matches(const std::string& bytes, const std::string& wha
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   for (VectorKind kind : VECTOR_KINDS) {
     if (!vector_kind_runs(kind)) continue;
-    struct Way {
-      int colon_lines;
-      int label_like;
-    };
-    for (const Way way : {Way{0, 0}, Way{COLON_LINES - 1, 0}, Way{COLON_LINES, 0},
-                          Way{COLON_LINES, LABEL_LIKE_WINDOWS}}) {
+    for (const SearchWay& way : kSearchWays) {
       StopCursor cursor;
-      stop_cursor_start(cursor, kind, end);
-      cursor.colon_lines = way.colon_lines;
-      cursor.label_like = way.label_like;
+      start_cursor(cursor, kind, end, way);
       ASSERT_EQ(find_stop(cursor, begin, set) - begin, want - begin)
           << what << ", vectors " << static_cast<int>(kind) << ", colon lines " << way.colon_lines
           << ", label-like windows " << way.label_like;
