@@ -207,6 +207,66 @@ constexpr bool key_start_pairs_are_right() {
 }
 static_assert(key_start_pairs_are_right(), "the key pair bits do not say what the key table says");
 
+// The low nibbles of the characters (`start`, a KEY_START_BITS bit) whose high nibble is
+// `high`, one bit a nibble.
+constexpr unsigned key_start_lows(unsigned char start, unsigned high) {
+  unsigned lows = 0;
+  for (unsigned low = 0; low < 16; ++low) {
+    if ((KEY_STARTS.bits[high * 16 + low] & start) != 0) lows |= 1U << low;
+  }
+  return lows;
+}
+
+// The bit that the set of low nibbles at `high` has among `bits`, from a high nibble before it
+// with the same set; 0 if none has it.
+constexpr unsigned key_start_set_bit(const KeyStartNibbles& t, unsigned char start, unsigned bits,
+                                     unsigned high) {
+  const unsigned lows = key_start_lows(start, high);
+  for (unsigned before = 0; before < high; ++before) {
+    if (key_start_lows(start, before) == lows) return t.high[before] & bits;
+  }
+  return 0;
+}
+
+// The characters (`start`) in nibbles: a bit of `bits` for each set of low nibbles that some
+// high nibble has. More sets than `bits` has bits leave the tables unfit, which the check below
+// finds.
+constexpr void key_start_nibble_sets(KeyStartNibbles& t, unsigned char start, unsigned bits) {
+  unsigned next = bits & (0U - bits);  // the next set's bit
+  for (unsigned high = 0; high < KEY_START_BYTES / 16; ++high) {
+    const unsigned lows = key_start_lows(start, high);
+    if (lows == 0) continue;
+    unsigned bit = key_start_set_bit(t, start, bits, high);
+    if (bit == 0) {
+      bit = next;
+      next <<= 1;
+      for (unsigned low = 0; low < 16; ++low) {
+        if ((lows >> low & 1) != 0) t.low[low] |= static_cast<unsigned char>(bit);
+      }
+    }
+    t.high[high] |= static_cast<unsigned char>(bit);
+  }
+}
+
+constexpr KeyStartNibbles key_start_nibbles() {
+  KeyStartNibbles t{};
+  key_start_nibble_sets(t, KEY_START_FIRST, KEY_NIBBLE_FIRSTS);
+  key_start_nibble_sets(t, KEY_START_SECOND, KEY_NIBBLE_SECONDS);
+  return t;
+}
+constexpr KeyStartNibbles KEY_NIBBLES = key_start_nibbles();
+
+constexpr bool key_start_nibbles_are_right() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned both = KEY_NIBBLES.low[b & 0x0F] & KEY_NIBBLES.high[b >> 4];
+    const unsigned starts = b < KEY_START_BYTES ? KEY_STARTS.bits[b] : 0;
+    if (((both & KEY_NIBBLE_FIRSTS) != 0) != ((starts & KEY_START_FIRST) != 0)) return false;
+    if (((both & KEY_NIBBLE_SECONDS) != 0) != ((starts & KEY_START_SECOND) != 0)) return false;
+  }
+  return true;
+}
+static_assert(key_start_nibbles_are_right(), "the key nibble tables do not give the key starts");
+
 // No key has a byte from 0x80, which the table leaves out.
 constexpr bool keys_are_below_0x80() {
   constexpr KeyBytes KEYS = key_bytes();
@@ -319,6 +379,7 @@ const LinePairBits LINE_PAIR_BITS = LINE_PAIRS;
 const LabelColons FIELD_LABEL_COLONS = label_colons();
 const KeyBytes FIELD_KEY_BYTES = key_bytes();
 const KeyStartBits KEY_START_BITS = KEY_STARTS;
+const KeyStartNibbles KEY_START_NIBBLES = KEY_NIBBLES;
 const LabelBytes FIELD_LABEL_BYTES = LABEL_BYTES;
 
 int field_key_of_length(unsigned rows, int length) {

@@ -41,6 +41,19 @@ struct KeyStartBits {
 };
 extern const KeyStartBits KEY_START_BITS;
 
+// The same first and second characters from a byte's two nibbles, for vectors with a 16-entry
+// lookup but none of 128: a byte below 0x80 is some key's first character exactly where
+// low[its low nibble] & high[its high nibble] has a bit of KEY_NIBBLE_FIRSTS, and its second
+// where it has one of KEY_NIBBLE_SECONDS; no byte from 0x80 has any. Each bit stands for one set
+// of low nibbles, which the high nibbles that have that set share.
+constexpr unsigned char KEY_NIBBLE_FIRSTS = 0x0F;
+constexpr unsigned char KEY_NIBBLE_SECONDS = 0xF0;
+struct KeyStartNibbles {
+  unsigned char low[16];
+  unsigned char high[16];
+};
+extern const KeyStartNibbles KEY_START_NIBBLES;
+
 // For each byte position of a label and every byte, the fields whose label has that byte there,
 // one bit a field.
 struct LabelBytes {

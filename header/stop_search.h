@@ -3,6 +3,7 @@
 #ifndef VORAHEAD_HEADER_STOP_SEARCH_H
 #define VORAHEAD_HEADER_STOP_SEARCH_H
 
+#include "header/field_store.h"
 #include "header/label_line_scanner.h"
 #include "header/scanner_skip.h"
 
@@ -417,6 +418,8 @@ struct Neon {
     Vector high[VECTORS];
     Vector leads[VECTORS];
     Vector crs[VECTORS];
+    Vector firsts[VECTORS];
+    Vector seconds[VECTORS];
     for (int k = 0; k < VECTORS; ++k) {
       const Vector bytes = vld1q_u8(at + sizeof(Vector) * k);
       const Vector folded = vorrq_u8(bytes, vdupq_n_u8(0x20));  // capitals onto small
@@ -425,8 +428,14 @@ struct Neon {
       leads[k] = vorrq_u8(in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST),
                           in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST));
       crs[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_CR));
+      // The key starts from the bytes' nibbles, as with AVX2.
+      const Vector starts =
+          vandq_u8(vqtbl1q_u8(vld1q_u8(KEY_START_NIBBLES.low), vandq_u8(bytes, vdupq_n_u8(0x0F))),
+                   vqtbl1q_u8(vld1q_u8(KEY_START_NIBBLES.high), vshrq_n_u8(bytes, 4)));
+      firsts[k] = vtstq_u8(starts, vdupq_n_u8(KEY_NIBBLE_FIRSTS));
+      seconds[k] = vtstq_u8(starts, vdupq_n_u8(KEY_NIBBLE_SECONDS));
     }
-    return {mask(low), mask(high), mask(leads), mask(crs), ~0ULL, ~0ULL, ~0ULL};
+    return {mask(low), mask(high), mask(leads), mask(crs), mask(firsts), mask(seconds), ~0ULL};
   }
 };
 #endif
@@ -467,9 +476,10 @@ struct Avx2 {
     static_assert(CLASS_LF == 0x08, "the shift below moves bit 3 to bit 7");
     return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, 4)));
   }
+  // Each class is one byte: a comparison and a mask each, with no classing first.
   VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, WindowBits* bits) {
-    const Vector c = classify(load(at));
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+    const Vector bytes = load(at);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = equal(bytes, STOP_CLASS_BYTES[i]);
   }
   VORAHEAD_AVX2 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                           bool lines) {
@@ -517,16 +527,23 @@ struct Avx2 {
     const Vector top = _mm256_set1_epi8(static_cast<char>(high - low));
     return mask(_mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved));
   }
+  // The key starts from the bytes' nibbles: a name whose first two characters are not both
+  // passes with no lookup of its own.
   VORAHEAD_AVX2 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
     const Vector folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));  // capitals onto small
+    const Vector nibble = _mm256_set1_epi8(0x0F);
+    const Vector starts = _mm256_and_si256(
+        _mm256_shuffle_epi8(table(KEY_START_NIBBLES.low), _mm256_and_si256(bytes, nibble)),
+        _mm256_shuffle_epi8(table(KEY_START_NIBBLES.high),
+                            _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
     return {equal(bytes, '-') | in_range(bytes, '0', '9'),
             equal(bytes, '_') | in_range(folded, 'a', 'z'),
             in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
             equal(bytes, BYTE_CR),
-            ~0ULL,
-            ~0ULL,
+            any(starts, KEY_NIBBLE_FIRSTS),
+            any(starts, KEY_NIBBLE_SECONDS),
             ~0ULL};
   }
 };
