@@ -273,9 +273,10 @@ struct Sse2 {
   static unsigned maybe_leads(Vector bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
   }
+  // Each class is one byte: a comparison and a mask each, with no classing first.
   static void lane_classes(const unsigned char* at, WindowBits* bits) {
-    const Vector c = classify(load(at));
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = any(c, STOP_CLASSES[i]);
+    const Vector bytes = load(at);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = mask(equal(bytes, STOP_CLASS_BYTES[i]));
   }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
@@ -1453,12 +1454,18 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
     if (!V::lane_move_on(base, classes, w.has_lines, w.class_bits, w.keys, lane)) return false;
     m = {lane.line_ends, lane.fillers, lane.maybe_leads, lane.pairs, lane.space_leads};
   } else {
-    // Whether it holds a byte of the classes, in one test; each class's bits are then made
-    // straight into the kept window. Made into an array first and copied, they were stored one
-    // by one and loaded back at once, a load that waits for the stores to be done.
-    LineBits no_lines;
-    if (window_bits<V>(base, classes, false, no_lines) == 0) return false;
-    window_classes<V>(base, w.class_bits);
+    // Each class's bits, then whether it holds a byte of the classes, from those bits: a test
+    // of its own classed the bytes once more. They stay in registers until the window is kept,
+    // where they are stored one by one (stored first and loaded back at once, a load would wait
+    // for the stores to be done).
+    WindowBits bits[STOP_CLASS_COUNT];
+    window_classes<V>(base, bits);
+    WindowBits stops = 0;
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+      if ((STOP_CLASSES[i] & classes) != 0) stops |= bits[i];
+    }
+    if (stops == 0) return false;
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i) w.class_bits[i] = bits[i];
     w.keys = window_key_bits<V>(base);
     if (w.has_lines) window_bits<V>(base, 0, true, m);
   }
