@@ -523,10 +523,13 @@ struct Avx2 {
     return mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b))));
   }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
-  VORAHEAD_AVX2 static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
+  VORAHEAD_AVX2 static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
     const Vector moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(low)));
     const Vector top = _mm256_set1_epi8(static_cast<char>(high - low));
-    return mask(_mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved);
+  }
+  VORAHEAD_AVX2 static Vector is(Vector bytes, unsigned char b) {
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b)));
   }
   // The key starts from the bytes' nibbles: a name whose first two characters are not both
   // passes with no lookup of its own.
@@ -538,10 +541,11 @@ struct Avx2 {
         _mm256_shuffle_epi8(table(KEY_START_NIBBLES.low), _mm256_and_si256(bytes, nibble)),
         _mm256_shuffle_epi8(table(KEY_START_NIBBLES.high),
                             _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
-    return {equal(bytes, '-') | in_range(bytes, '0', '9'),
-            equal(bytes, '_') | in_range(folded, 'a', 'z'),
-            in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
-                in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
+    // Each set's vectors are ored before their one mask.
+    return {mask(_mm256_or_si256(is(bytes, '-'), in_range(bytes, '0', '9'))),
+            mask(_mm256_or_si256(is(bytes, '_'), in_range(folded, 'a', 'z'))),
+            mask(_mm256_or_si256(in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST),
+                                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST))),
             equal(bytes, BYTE_CR),
             any(starts, KEY_NIBBLE_FIRSTS),
             any(starts, KEY_NIBBLE_SECONDS),
