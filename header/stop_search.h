@@ -255,20 +255,22 @@ struct Sse2 {
   static Vector equal(Vector bytes, unsigned char b) {
     return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b)));
   }
-  static Vector classify(Vector bytes) {
-    Vector c = _mm_setzero_si128();
-    for (const unsigned char b : LINE_FILLER_BYTES)
-      c = _mm_or_si128(c, _mm_and_si128(equal(bytes, b), _mm_set1_epi8(0x01)));
+  // Each class is one byte, so the bytes of a set of classes are a comparison for each class
+  // in the set, and the fillers one for each filler: with no byte shuffle, classing every byte
+  // first took a comparison for each of both.
+  static Vector stop_bytes(Vector bytes, unsigned char classes) {
+    Vector v = _mm_setzero_si128();
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-      const Vector bit = _mm_set1_epi8(static_cast<char>(STOP_CLASSES[i]));
-      c = _mm_or_si128(c, _mm_and_si128(equal(bytes, STOP_CLASS_BYTES[i]), bit));
+      const bool in_set = (classes & STOP_CLASSES[i]) != 0;
+      v = _mm_or_si128(v, _mm_and_si128(equal(bytes, STOP_CLASS_BYTES[i]),
+                                        _mm_set1_epi8(static_cast<char>(in_set ? 0xFF : 0))));
     }
-    return c;
+    return v;
   }
-  // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits.
-  static unsigned any(Vector classes, unsigned char bits) {
-    const Vector some = _mm_and_si128(classes, _mm_set1_epi8(static_cast<char>(bits)));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(some, _mm_set1_epi8(0x7F))));
+  static Vector fillers(Vector bytes) {
+    Vector v = _mm_setzero_si128();
+    for (const unsigned char b : LINE_FILLER_BYTES) v = _mm_or_si128(v, equal(bytes, b));
+    return v;
   }
   static unsigned maybe_leads(Vector bytes) {
     return static_cast<unsigned>(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(equal(bytes, 0x7F)));
@@ -280,9 +282,9 @@ struct Sse2 {
   }
   static LaneBits lane_bits(const unsigned char* at, unsigned char classes, bool lines) {
     const Vector bytes = load(at);
-    const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
-    return {any(c, classes), any(c, CLASS_LF), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+    const WindowBits stops = mask(stop_bytes(bytes, classes));
+    if (!lines) return {stops, 0, 0, 0, 0, 0};
+    return {stops, mask(equal(bytes, BYTE_LF)), mask(fillers(bytes)), maybe_leads(bytes), 0, 0};
   }
   static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
@@ -300,7 +302,7 @@ struct Sse2 {
   }
   static WindowBits lane_colon_leads(const unsigned char* at) { return mask(colon_leads(at)); }
   static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
-    return any(classify(load(at)), classes) | lane_colon_leads(at);
+    return mask(_mm_or_si128(stop_bytes(load(at), classes), colon_leads(at)));
   }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
   static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
