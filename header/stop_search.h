@@ -305,18 +305,19 @@ struct Sse2 {
     return mask(_mm_or_si128(stop_bytes(load(at), classes), colon_leads(at)));
   }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
-  static WindowBits in_range(Vector bytes, unsigned char low, unsigned char high) {
+  static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
     const Vector moved = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(low)));
     const Vector top = _mm_set1_epi8(static_cast<char>(high - low));
-    return mask(_mm_cmpeq_epi8(_mm_min_epu8(moved, top), moved));
+    return _mm_cmpeq_epi8(_mm_min_epu8(moved, top), moved);
   }
+  // Each set's vectors are ored before their one mask.
   static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
     const Vector folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));  // capitals onto small
-    return {mask(equal(bytes, '-')) | in_range(bytes, '0', '9'),
-            mask(equal(bytes, '_')) | in_range(folded, 'a', 'z'),
-            in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST) |
-                in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST),
+    return {mask(_mm_or_si128(equal(bytes, '-'), in_range(bytes, '0', '9'))),
+            mask(_mm_or_si128(equal(bytes, '_'), in_range(folded, 'a', 'z'))),
+            mask(_mm_or_si128(in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST),
+                              in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST))),
             mask(equal(bytes, BYTE_CR)),
             ~0ULL,
             ~0ULL,
