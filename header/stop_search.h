@@ -261,9 +261,7 @@ struct Sse2 {
   static Vector stop_bytes(Vector bytes, unsigned char classes) {
     Vector v = _mm_setzero_si128();
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-      const bool in_set = (classes & STOP_CLASSES[i]) != 0;
-      v = _mm_or_si128(v, _mm_and_si128(equal(bytes, STOP_CLASS_BYTES[i]),
-                                        _mm_set1_epi8(static_cast<char>(in_set ? 0xFF : 0))));
+      if ((classes & STOP_CLASSES[i]) != 0) v = _mm_or_si128(v, equal(bytes, STOP_CLASS_BYTES[i]));
     }
     return v;
   }
