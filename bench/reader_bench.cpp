@@ -2,8 +2,10 @@
 // fed, over one large file of each data kind and over many small ones (the kinds in turn). The
 // files are generated into a temporary folder at start (so they are in the page cache) and
 // removed at the end.
-//   reader_bench [--one-bytes=N] [--many=COUNT] [benchmark flags...]
+//   reader_bench [--one-bytes=N] [--many=COUNT] [--vectors=KIND] [benchmark flags...]
 // The rate is the counter "bytes", in decimal units: 1.5G/s is 1.5e9 bytes a second.
+// --vectors: the search's vectors, sse2, avx2, avx512 or neon, where the machine runs them (by
+// default the widest it runs), so that the forms a machine would not choose can be timed too.
 //
 // Debian builds its libbenchmark without NDEBUG, so the library prints "Library was built as
 // DEBUG" before the results. That is about the library's own assertions, which run once per
@@ -21,6 +23,7 @@
 #include "bench/vora_data.h"
 #include "header/header.h"
 #include "header/reader.h"
+#include "header/stop_search.h"
 
 // The readers with a feed mode are the module's own, inside its namespace.
 using namespace vorahead;  // NOLINT(google-build-using-namespace)
@@ -121,10 +124,10 @@ bool check_file(const std::string& file) {
 }
 
 void read_files(benchmark::State& state, const std::vector<std::string>* files, std::size_t bytes,
-                ReadKind kind, FeedMode mode) {
+                ReadKind kind, FeedMode mode, int vectors) {
   for (auto _ : state) {
     for (const std::string& f : *files) {
-      const int opened = header_read_file(f.c_str(), kind, mode);
+      const int opened = header_read_file(f.c_str(), kind, mode, vectors);
       benchmark::DoNotOptimize(opened);
     }
   }
@@ -142,15 +145,33 @@ bool parse_flag(const char* arg, const char* flag, unsigned long& value) {
   return end != arg + n && *end == '\0';
 }
 
+// The vectors named by --vectors=KIND, where the machine runs them.
+bool parse_vectors(const char* arg, int& vectors) {
+  constexpr const char* FLAG = "--vectors=";
+  if (std::strncmp(arg, FLAG, std::strlen(FLAG)) != 0) return false;
+#ifdef VORAHEAD_STOP_SEARCH_VECTORS
+  constexpr const char* NAMES[] = {"sse2", "avx2", "avx512", "neon"};
+  for (VectorKind kind : VECTOR_KINDS) {
+    if (std::strcmp(arg + std::strlen(FLAG), NAMES[kind]) == 0 && vector_kind_runs(kind)) {
+      vectors = kind;
+      return true;
+    }
+  }
+#endif
+  std::fprintf(stderr, "reader_bench: %s: no such vectors on this machine\n", arg);
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   unsigned long one_bytes = 16UL * 1024 * 1024;
   unsigned long small_count = 256;
+  int vectors = VECTORS_WIDEST;
   for (int i = 1; i < argc; ++i) {
     if (!parse_flag(argv[i], "--one-bytes=", one_bytes) &&
-        !parse_flag(argv[i], "--many=", small_count)) {
+        !parse_flag(argv[i], "--many=", small_count) && !parse_vectors(argv[i], vectors)) {
       std::fprintf(stderr, "reader_bench: unknown argument %s\n", argv[i]);
       return 2;
     }
@@ -187,7 +208,8 @@ int main(int argc, char** argv) {
       for (FeedMode mode : {FEED_SKIPPING, FEED_EVERY_BYTE}) {
         const std::string name = set.name + "/" + KIND_NAMES[kind] + "/" +
                                  (mode == FEED_SKIPPING ? "skipping" : "every_byte");
-        benchmark::RegisterBenchmark(name.c_str(), read_files, &set.files, set.bytes, kind, mode)
+        benchmark::RegisterBenchmark(name.c_str(), read_files, &set.files, set.bytes, kind, mode,
+                                     vectors)
             ->Unit(benchmark::kMillisecond);
       }
     }
