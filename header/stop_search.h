@@ -1472,7 +1472,10 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
     if (stops == 0) return false;
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) w.class_bits[i] = bits[i];
     w.keys = window_key_bits<V>(base);
-    if (w.has_lines) window_bits<V>(base, 0, true, m);
+    if (w.has_lines) {
+      window_bits<V>(base, 0, true, m);
+      m.line_ends = bits[INDEX_LF];  // made already: the vectors' own are then not made
+    }
   }
   w.base = base;
   w.has_keys = true;
