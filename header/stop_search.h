@@ -337,11 +337,14 @@ struct Neon {
     Vector bytes[VECTORS];
     Vector classes[VECTORS];
   };
+  // Each byte's entry in the table `low` by its low nibble, and-ed with its entry in `high` by
+  // its high nibble.
+  static Vector nibble_lookup(const unsigned char* low, const unsigned char* high, Vector bytes) {
+    return vandq_u8(vqtbl1q_u8(vld1q_u8(low), vandq_u8(bytes, vdupq_n_u8(0x0F))),
+                    vqtbl1q_u8(vld1q_u8(high), vshrq_n_u8(bytes, 4)));
+  }
   static Vector classify(Vector bytes) {
-    const Vector low = vandq_u8(bytes, vdupq_n_u8(0x0F));
-    const Vector high = vshrq_n_u8(bytes, 4);
-    return vandq_u8(vqtbl1q_u8(vld1q_u8(NIBBLE_CLASSES.low), low),
-                    vqtbl1q_u8(vld1q_u8(NIBBLE_CLASSES.high), high));
+    return nibble_lookup(NIBBLE_CLASSES.low, NIBBLE_CLASSES.high, bytes);
   }
   static Window load(const unsigned char* at) {
     Window w;
@@ -431,9 +434,7 @@ struct Neon {
                           in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST));
       crs[k] = vceqq_u8(bytes, vdupq_n_u8(BYTE_CR));
       // The key starts from the bytes' nibbles, as with AVX2.
-      const Vector starts =
-          vandq_u8(vqtbl1q_u8(vld1q_u8(KEY_START_NIBBLES.low), vandq_u8(bytes, vdupq_n_u8(0x0F))),
-                   vqtbl1q_u8(vld1q_u8(KEY_START_NIBBLES.high), vshrq_n_u8(bytes, 4)));
+      const Vector starts = nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
       firsts[k] = vtstq_u8(starts, vdupq_n_u8(KEY_NIBBLE_FIRSTS));
       seconds[k] = vtstq_u8(starts, vdupq_n_u8(KEY_NIBBLE_SECONDS));
     }
@@ -455,12 +456,17 @@ struct Avx2 {
   VORAHEAD_AVX2 static Vector table(const unsigned char* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
   }
-  VORAHEAD_AVX2 static Vector classify(Vector bytes) {
+  // Each byte's entry in the table `low` by its low nibble, and-ed with its entry in `high` by
+  // its high nibble.
+  VORAHEAD_AVX2 static Vector nibble_lookup(const unsigned char* low, const unsigned char* high,
+                                            Vector bytes) {
     const Vector nibble = _mm256_set1_epi8(0x0F);
-    const Vector low = _mm256_and_si256(bytes, nibble);
-    const Vector high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
-    return _mm256_and_si256(_mm256_shuffle_epi8(table(NIBBLE_CLASSES.low), low),
-                            _mm256_shuffle_epi8(table(NIBBLE_CLASSES.high), high));
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(table(low), _mm256_and_si256(bytes, nibble)),
+        _mm256_shuffle_epi8(table(high), _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+  }
+  VORAHEAD_AVX2 static Vector classify(Vector bytes) {
+    return nibble_lookup(NIBBLE_CLASSES.low, NIBBLE_CLASSES.high, bytes);
   }
   // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits.
   VORAHEAD_AVX2 static unsigned any(Vector classes, unsigned char bits) {
@@ -493,9 +499,7 @@ struct Avx2 {
   // The two bytes that may stand before a colon's trail (0x81 and CR), ored as vectors: a mask
   // of each, ored, was a mask more in every window.
   VORAHEAD_AVX2 static Vector before_colon_trail(Vector bytes) {
-    return _mm256_or_si256(
-        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(FULL_WIDTH_LEAD))),
-        _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(BYTE_CR)));
+    return _mm256_or_si256(is(bytes, FULL_WIDTH_LEAD), is(bytes, BYTE_CR));
   }
   VORAHEAD_AVX2 static LaneColons lane_colons(const unsigned char* at) {
     const Vector bytes = load(at);
@@ -504,9 +508,7 @@ struct Avx2 {
   }
   // The window is searched only with a byte after it, so at + 1 may be loaded whole.
   VORAHEAD_AVX2 static Vector colon_leads(const unsigned char* at) {
-    return _mm256_and_si256(
-        before_colon_trail(load(at)),
-        _mm256_cmpeq_epi8(load(at + 1), _mm256_set1_epi8(FULL_WIDTH_COLON_TRAIL)));
+    return _mm256_and_si256(before_colon_trail(load(at)), is(load(at + 1), FULL_WIDTH_COLON_TRAIL));
   }
   VORAHEAD_AVX2 static WindowBits lane_colon_leads(const unsigned char* at) {
     return mask(colon_leads(at));
@@ -520,8 +522,12 @@ struct Avx2 {
   VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
     return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
   }
+  // The bytes equal to b: as a vector, and as a mask.
+  VORAHEAD_AVX2 static Vector is(Vector bytes, unsigned char b) {
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b)));
+  }
   VORAHEAD_AVX2 static WindowBits equal(Vector bytes, unsigned char b) {
-    return mask(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b))));
+    return mask(is(bytes, b));
   }
   // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
   VORAHEAD_AVX2 static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
@@ -529,19 +535,12 @@ struct Avx2 {
     const Vector top = _mm256_set1_epi8(static_cast<char>(high - low));
     return _mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved);
   }
-  VORAHEAD_AVX2 static Vector is(Vector bytes, unsigned char b) {
-    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(b)));
-  }
   // The key starts from the bytes' nibbles: a name whose first two characters are not both
   // passes with no lookup of its own.
   VORAHEAD_AVX2 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
     const Vector folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));  // capitals onto small
-    const Vector nibble = _mm256_set1_epi8(0x0F);
-    const Vector starts = _mm256_and_si256(
-        _mm256_shuffle_epi8(table(KEY_START_NIBBLES.low), _mm256_and_si256(bytes, nibble)),
-        _mm256_shuffle_epi8(table(KEY_START_NIBBLES.high),
-                            _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+    const Vector starts = nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
     // Each set's vectors are ored before their one mask.
     return {mask(_mm256_or_si256(is(bytes, '-'), in_range(bytes, '0', '9'))),
             mask(_mm256_or_si256(is(bytes, '_'), in_range(folded, 'a', 'z'))),
@@ -987,14 +986,19 @@ inline bool window_holds(const StopWindow& w, const unsigned char* at) {
   return w.base != nullptr && at >= w.base && at - w.base < STOP_WINDOW;
 }
 
+// The bytes of a set of classes, from each class's bits (as STOP_CLASSES).
+inline WindowBits class_stops(const WindowBits* class_bits, unsigned char classes) {
+  WindowBits stops = 0;
+  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
+    if ((classes & STOP_CLASSES[i]) != 0) stops |= class_bits[i];
+  }
+  return stops;
+}
+
 // The first stop in the kept window from `at` on, from the bits it has; null if none.
 inline const unsigned char* window_first_stop(const StopWindow& w, const unsigned char* at,
                                               unsigned char classes, bool lines) {
-  WindowBits stops = 0;
-  for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-    if ((classes & STOP_CLASSES[i]) != 0) stops |= w.class_bits[i];
-  }
-  stops &= ~0ULL << (at - w.base);
+  const WindowBits stops = class_stops(w.class_bits, classes) & ~0ULL << (at - w.base);
   return first_stop(w.base, stops, lines ? w.line_starts : 0, at);
 }
 
@@ -1465,11 +1469,7 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
     // for the stores to be done).
     WindowBits bits[STOP_CLASS_COUNT];
     window_classes<V>(base, bits);
-    WindowBits stops = 0;
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) {
-      if ((STOP_CLASSES[i] & classes) != 0) stops |= bits[i];
-    }
-    if (stops == 0) return false;
+    if (class_stops(bits, classes) == 0) return false;
     for (int i = 0; i < STOP_CLASS_COUNT; ++i) w.class_bits[i] = bits[i];
     w.keys = window_key_bits<V>(base);
     if (w.has_lines) {
