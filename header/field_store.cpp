@@ -95,10 +95,13 @@ namespace vorahead {
 
 HeaderStore& store_default() { return default_store; }
 
-void store_set_field(HeaderStore& store, int index, const unsigned char* text, int length,
-                     ValueSource mark) {
+void store_set_field(HeaderStore& store, int index, const unsigned char (&text)[VALUE_TEXT_MAX + 1],
+                     int length, ValueSource mark) {
   if (length > VALUE_TEXT_MAX) length = VALUE_TEXT_MAX;
-  __builtin_memcpy(store.text[index], text, static_cast<size_t>(length));
+  // The whole buffer, a copy of fixed size made in place: one of the value's own length is a
+  // call whose branches on the length go wrong from one field to the next. The bytes past the
+  // NUL are never read.
+  __builtin_memcpy(store.text[index], text, sizeof store.text[index]);
   store.text[index][length] = '\0';
   store.mark[index] = mark;
 }

@@ -97,9 +97,10 @@ int field_label_of_length(unsigned rows, int length);
 // The store behind header_read and the other functions without a store of their own.
 HeaderStore& store_default();
 
-// The two store operations. store_set_field copies at most VALUE_TEXT_MAX bytes.
-void store_set_field(HeaderStore& store, int index, const unsigned char* text, int length,
-                     ValueSource mark);
+// The two store operations. store_set_field takes the first `length` bytes (at most
+// VALUE_TEXT_MAX) of a scanner's whole value buffer.
+void store_set_field(HeaderStore& store, int index, const unsigned char (&text)[VALUE_TEXT_MAX + 1],
+                     int length, ValueSource mark);
 void store_empty_text(HeaderStore& store, int index);
 ValueSource store_mark(const HeaderStore& store, int index);
 
