@@ -49,6 +49,28 @@ void copy_bounded(char* buffer, const char* source, int n) {
   __builtin_memset(buffer + i, '\0', static_cast<size_t>(n - i) + 1);
 }
 
+// copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
+// field asks: the slot is copied a word at a time, each word cleared from the value's NUL on,
+// with no call and no branch on the length (a copy and a fill of the value's own lengths
+// branch on them, and go wrong from one field to the next).
+void copy_value_slot(char* buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
+  constexpr int WORD = 8;
+  static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");
+  const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
+  const int length =
+      nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
+  for (int at = 0; at < static_cast<int>(sizeof slot); at += WORD) {
+    unsigned long long word;
+    __builtin_memcpy(&word, slot + at, WORD);
+    const int kept = length - at;  // the word's bytes before the NUL
+    const unsigned long long mask = kept >= WORD ? ~0ULL
+                                    : kept <= 0  ? 0
+                                                 : ~0ULL >> (8 * (WORD - kept));
+    word &= mask;
+    __builtin_memcpy(buffer + at, &word, WORD);
+  }
+}
+
 int clamp_length(int max_length, int limit) {
   if (max_length < 0) return 0;
   return max_length > limit ? limit : max_length;
@@ -67,6 +89,12 @@ void header_store_clear(HeaderStore* store) {
 
 int header_store_get_value(const HeaderStore* store, int index, int max_length, char* buffer) {
   if (!valid_index(index)) return 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (max_length >= VALUE_TEXT_MAX) {
+    copy_value_slot(buffer, store->text[index]);
+    return store->mark[index];
+  }
+#endif
   copy_bounded(buffer, store->text[index], clamp_length(max_length, VALUE_TEXT_MAX));
   return store->mark[index];
 }
