@@ -197,7 +197,7 @@ void check_stop_search(const unsigned char* data, std::size_t size, int colon_li
   static const int KEY_COUNTS[] = {1, 3, 1};
   const unsigned char* const end = data + size;
   StopCursor cursor;
-  stop_cursor_start(cursor, end);
+  stop_cursor_start(cursor, data, end);
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   cursor.colon_lines = colon_lines;
 #else

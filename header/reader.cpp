@@ -344,12 +344,12 @@ void frame_feed(Frame& f, const unsigned char* at, const unsigned char* const en
   StopCursor cursor;
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (f.vectors != VECTORS_WIDEST) {
-    stop_cursor_start(cursor, static_cast<VectorKind>(f.vectors), end);
+    stop_cursor_start(cursor, static_cast<VectorKind>(f.vectors), at, end);
   } else {
-    stop_cursor_start(cursor, end);
+    stop_cursor_start(cursor, at, end);
   }
 #else
-  stop_cursor_start(cursor, end);
+  stop_cursor_start(cursor, at, end);
 #endif
   while (at < end) {
     StopSet stops;

@@ -819,18 +819,21 @@ struct StopWindow {
   KeyWindowBits keys;
 };
 
-// The search over one piece, which ends at `end`. Searches on it go forward only, each from
-// where the last one stopped or later, so that what a window's bytes said before still holds.
+// The search over one piece, [begin, end). Searches on it go forward only, each from where the
+// last one stopped or later, so that what a window's bytes said before still holds.
 struct StopCursor {
   VectorKind kind;
+  const unsigned char* begin;
   const unsigned char* end;
   StopWindow window;
   int label_like;   // windows met with line starts to test, up to LABEL_LIKE_WINDOWS
   int colon_lines;  // lines the colon-first search tested that may not start, up to COLON_LINES
 };
 
-inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned char* end) {
+inline void stop_cursor_start(StopCursor& c, VectorKind kind, const unsigned char* begin,
+                              const unsigned char* end) {
   c.kind = kind;
+  c.begin = begin;
   c.end = end;
   c.window.base = nullptr;
   c.window.has_lines = false;
@@ -1299,6 +1302,32 @@ inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned c
   }
 }
 
+// The search's last bytes, which the windows leave (a window is searched only with a byte
+// after it), by the rule of find_stop_bytewise: a piece ends every file, and a small file's
+// last bytes one at a time cost as much as the rest of its search. Where the piece holds a
+// whole window up to its end, the class stops and line ends of the bytes from `at` come from
+// that window's bits, and only its line ends are looked at one by one (label_line_may_start,
+// which looks no further than the piece's end). Bytes before that window go one at a time.
+template <class V>
+inline const unsigned char* find_stop_tail(const StopCursor& c, const unsigned char* at,
+                                           unsigned char classes, const StopSet& set) {
+  if (c.end - c.begin < STOP_WINDOW) return find_stop_bytewise(at, c.end, set);
+  const unsigned char* const base = c.end - STOP_WINDOW;
+  for (; at < base; ++at) {
+    if (stops_at(set, at, c.end)) return at;
+  }
+  WindowBits bits[STOP_CLASS_COUNT];
+  window_classes<V>(base, bits);
+  const WindowBits stops = class_stops(bits, classes);
+  const WindowBits line_ends = set.label_lines ? bits[INDEX_LF] : 0;
+  for (WindowBits events = (stops | line_ends) & ~0ULL << (at - base); events != 0;
+       events &= events - 1) {
+    const int k = __builtin_ctzll(events);
+    if ((stops >> k & 1) != 0 || label_line_may_start(base + k + 1, c.end)) return base + k;
+  }
+  return c.end;
+}
+
 template <class V, bool LINES>
 inline const unsigned char* search_windows(StopCursor& c, const unsigned char* at,
                                            const unsigned char* from, unsigned char classes,
@@ -1312,7 +1341,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
       // tested: it may run on into them.
       const unsigned char* const line = passed_line_end(lines, at);
       if (line != nullptr && line != lines.tested) at = line;
-      return find_stop_bytewise(at, c.end, set);
+      return find_stop_tail<V>(c, at, classes, set);
     }
     // The other ways go on from the window it ended in, none carried in: a line that starts in
     // that window after a line end before it was the line it tested last, or one before that,
@@ -1333,7 +1362,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
     while (line >= from && *line != BYTE_LF) --line;
     if (line >= from) at = line;
   }
-  return find_stop_bytewise(at, c.end, set);
+  return find_stop_tail<V>(c, at, classes, set);
 }
 
 // `classes`: the set's, not 0. Called by find_stop only, after it has looked in the kept window.
@@ -1549,13 +1578,13 @@ inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, co
 inline const unsigned char* find_stop_using(VectorKind kind, const unsigned char* at,
                                             const unsigned char* end, const StopSet& set) {
   StopCursor c;
-  stop_cursor_start(c, kind, end);
+  stop_cursor_start(c, kind, at, end);
   return find_stop(c, at, set);
 }
 
 // A piece's search with the widest vectors this machine runs.
-inline void stop_cursor_start(StopCursor& c, const unsigned char* end) {
-  stop_cursor_start(c, best_vector_kind(), end);
+inline void stop_cursor_start(StopCursor& c, const unsigned char* begin, const unsigned char* end) {
+  stop_cursor_start(c, best_vector_kind(), begin, end);
 }
 #else
 // Elsewhere (DOS among them) the search goes one byte at a time.
@@ -1563,7 +1592,10 @@ struct StopCursor {
   const unsigned char* end;
 };
 
-inline void stop_cursor_start(StopCursor& c, const unsigned char* end) { c.end = end; }
+inline void stop_cursor_start(StopCursor& c, const unsigned char* begin, const unsigned char* end) {
+  (void)begin;
+  c.end = end;
+}
 
 inline const unsigned char* find_stop(StopCursor& c, const unsigned char* at, const StopSet& set) {
   return find_stop_bytewise(at, c.end, set);

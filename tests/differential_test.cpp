@@ -606,9 +606,9 @@ struct SearchWay {
 constexpr SearchWay kSearchWays[] = {
     {0, 0}, {COLON_LINES - 1, 0}, {COLON_LINES, 0}, {COLON_LINES, LABEL_LIKE_WINDOWS}};
 
-void start_cursor(StopCursor& cursor, VectorKind kind, const unsigned char* end,
-                  const SearchWay& way) {
-  stop_cursor_start(cursor, kind, end);
+void start_cursor(StopCursor& cursor, VectorKind kind, const unsigned char* begin,
+                  const unsigned char* end, const SearchWay& way) {
+  stop_cursor_start(cursor, kind, begin, end);
   cursor.colon_lines = way.colon_lines;
   cursor.label_like = way.label_like;
 }
@@ -649,11 +649,11 @@ TEST(Differential, CursorSearchesMatchTheByteRule) {
       const VectorKind kind = VECTOR_KINDS[run / kWays];
       if (!vector_kind_runs(kind)) continue;
       StopCursor cursor;
-      start_cursor(cursor, kind, end, kSearchWays[run % kWays]);
+      start_cursor(cursor, kind, begin, end, kSearchWays[run % kWays]);
 #else
     {
       StopCursor cursor;
-      stop_cursor_start(cursor, end);
+      stop_cursor_start(cursor, begin, end);
 #endif
       for (const unsigned char* at = begin; at < end;) {
         StopSet set;
@@ -750,7 +750,7 @@ void expect_line_search_matches(const std::string& bytes, const std::string& wha
     if (!vector_kind_runs(kind)) continue;
     for (const SearchWay& way : kSearchWays) {
       StopCursor cursor;
-      start_cursor(cursor, kind, end, way);
+      start_cursor(cursor, kind, begin, end, way);
       ASSERT_EQ(find_stop(cursor, begin, set) - begin, want - begin)
           << what << ", vectors " << static_cast<int>(kind) << ", colon lines " << way.colon_lines
           << ", label-like windows " << way.label_like;
