@@ -50,26 +50,30 @@ void load_labels(Labels& labels) {
   labels.prefix_length = width + SEPARATOR_LENGTH;
 }
 
-// Each field line goes out in one piece, its value read straight into place after the prefix:
-// a listing of many small files is mostly these lines.
+// A file's field lines are put together in one block, which goes out in one piece, each value
+// read straight into place after its prefix: a listing of many small files is mostly these
+// lines, and a write for each cost more than the rest of the listing.
 void list_file(const Labels& labels, const char* name) {
   write_out(name);
   write_out("\n");
   if (!header_read(name)) return;  // a file that cannot be opened shows its name line only
-  char line[FIELD_LINE_MAX];
-  const auto prefix = static_cast<size_t>(labels.prefix_length);
-  char* const value = line + prefix;
+  // Every field's line at its longest: a value is read in whole, NUL fill and all, so each
+  // line's bytes reach FIELD_LINE_MAX past its start, whatever its value's length.
+  char block[FIELD_COUNT * FIELD_LINE_MAX];
+  char* at = block;
+  const int prefix = labels.prefix_length;
   for (int i = 0; i < FIELD_COUNT; ++i) {
-    if (header_get_value(i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
+    // The prefix as a copy of fixed size, made in place; where the labels are narrower than
+    // the longest possible, the value read after it covers the rest.
     // The builtins, not <cstring>: the DOS program has no C library, only the memory routines.
-    __builtin_memcpy(line, labels.prefix[i], prefix);
+    __builtin_memcpy(at, labels.prefix[i], PREFIX_MAX);
+    char* const value = at + prefix;
+    if (header_get_value(i, VALUE_TEXT_MAX, value) == SOURCE_NONE) continue;
     // header_get_value fills the rest of the value's bytes with NULs.
-    const auto* const nul =
-        static_cast<const char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
-    const int length = static_cast<int>(nul - line);
-    line[length] = '\n';
-    platform_write_out(line, length + 1);
+    at = static_cast<char*>(__builtin_memchr(value, '\0', VALUE_TEXT_MAX + 1));
+    *at++ = '\n';
   }
+  if (at != block) platform_write_out(block, static_cast<int>(at - block));
 }
 
 }  // namespace
@@ -79,7 +83,7 @@ int listing_run(int argc, char** argv) {
     platform_write_err(USAGE_TEXT, byte_length(USAGE_TEXT));
     return 1;
   }
-  Labels labels;
+  Labels labels{};
   load_labels(labels);
   // Every argument is a file name, "-" and "--help" included.
   for (int i = 1; i < argc; ++i) list_file(labels, argv[i]);
