@@ -1209,9 +1209,22 @@ struct PassedLines {
   const unsigned char* tested;  // the line end whose line was tested last, and may not start
 };
 
-// The last line end from the search's start before `at` (at or past `known`), or null.
+// The last line end from the search's start before `at` (at or past `known`), or null. The
+// look goes back a window at a time by its line ends, the bytes before a whole window one by
+// one: the line may have begun several windows back, which the search passed over.
+template <class V>
 inline const unsigned char* passed_line_end(PassedLines& lines, const unsigned char* at) {
-  for (const unsigned char* b = at; b > lines.known;) {
+  const unsigned char* b = at;
+  for (; b - lines.known >= STOP_WINDOW; b -= STOP_WINDOW) {
+    WindowBits bits[STOP_CLASS_COUNT];
+    window_classes<V>(b - STOP_WINDOW, bits);
+    if (bits[INDEX_LF] != 0) {
+      lines.line = b - STOP_WINDOW + window_last_bit(bits[INDEX_LF]);
+      lines.known = at;
+      return lines.line;
+    }
+  }
+  while (b > lines.known) {
     if (*--b == BYTE_LF) {
       lines.line = b;
       break;
@@ -1253,7 +1266,7 @@ inline const unsigned char* colon_window_stop(StopCursor& c, const unsigned char
     const bool stop = (w.stops >> k & 1) != 0;
     const WindowBits before = w.line_ends & ((1ULL << k) - 1);
     const unsigned char* const line =
-        before != 0 ? at + window_last_bit(before) : passed_line_end(lines, at);
+        before != 0 ? at + window_last_bit(before) : passed_line_end<V>(lines, at);
     // A byte in the line the search started in, or in one tested already, asks nothing new; nor
     // does a stop byte in a line that ends in the window with no colon after it.
     if (line != nullptr && line != lines.tested && (!stop || colon_may_follow(w, k))) {
@@ -1339,7 +1352,7 @@ inline const unsigned char* search_windows(StopCursor& c, const unsigned char* a
     if (c.colon_lines < COLON_LINES) {
       // The last bytes one at a time, from the last line end before them if its line was not
       // tested: it may run on into them.
-      const unsigned char* const line = passed_line_end(lines, at);
+      const unsigned char* const line = passed_line_end<V>(lines, at);
       if (line != nullptr && line != lines.tested) at = line;
       return find_stop_tail<V>(c, at, classes, set);
     }
