@@ -1318,27 +1318,28 @@ inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned c
 // The search's last bytes, which the windows leave (a window is searched only with a byte
 // after it), by the rule of find_stop_bytewise: a piece ends every file, and a small file's
 // last bytes one at a time cost as much as the rest of its search. Where the piece holds a
-// whole window up to its end, the class stops and line ends of the bytes from `at` come from
-// that window's bits, and only its line ends are looked at one by one (label_line_may_start,
-// which looks no further than the piece's end). Bytes before that window go one at a time.
+// whole window up to its end, the bytes from `at` go by the bits of windows from `at` (the last
+// one the piece's last window): their class stops and their line ends, and only the line ends
+// one by one (label_line_may_start, which looks no further than the piece's end).
 template <class V>
 inline const unsigned char* find_stop_tail(const StopCursor& c, const unsigned char* at,
                                            unsigned char classes, const StopSet& set) {
   if (c.end - c.begin < STOP_WINDOW) return find_stop_bytewise(at, c.end, set);
-  const unsigned char* const base = c.end - STOP_WINDOW;
-  for (; at < base; ++at) {
-    if (stops_at(set, at, c.end)) return at;
+  const unsigned char* const last = c.end - STOP_WINDOW;
+  for (;;) {
+    const unsigned char* const base = at < last ? at : last;
+    WindowBits bits[STOP_CLASS_COUNT];
+    window_classes<V>(base, bits);
+    const WindowBits stops = class_stops(bits, classes);
+    const WindowBits line_ends = set.label_lines ? bits[INDEX_LF] : 0;
+    for (WindowBits events = (stops | line_ends) & ~0ULL << (at - base); events != 0;
+         events &= events - 1) {
+      const int k = __builtin_ctzll(events);
+      if ((stops >> k & 1) != 0 || label_line_may_start(base + k + 1, c.end)) return base + k;
+    }
+    if (base == last) return c.end;
+    at = base + STOP_WINDOW;
   }
-  WindowBits bits[STOP_CLASS_COUNT];
-  window_classes<V>(base, bits);
-  const WindowBits stops = class_stops(bits, classes);
-  const WindowBits line_ends = set.label_lines ? bits[INDEX_LF] : 0;
-  for (WindowBits events = (stops | line_ends) & ~0ULL << (at - base); events != 0;
-       events &= events - 1) {
-    const int k = __builtin_ctzll(events);
-    if ((stops >> k & 1) != 0 || label_line_may_start(base + k + 1, c.end)) return base + k;
-  }
-  return c.end;
 }
 
 template <class V, bool LINES>
