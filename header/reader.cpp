@@ -121,16 +121,17 @@ inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
 
 // After a run that ends at `run`: a CR there is removed from the stream, and the byte after it
 // may pair with the run's last byte, so the tracker must know whether that byte leaves a lead
-// open. It can only if it is a lead byte itself; then the tracker goes over the run. Any other
-// byte after a run is a character by itself, whatever the run was.
+// open. It can only if it is a lead byte itself; then the tracker goes over the lead bytes that
+// end the run. After any other byte no pair is open, whatever came before it, so the tracker
+// starts there as after a character by itself (or, where every byte of the run is a lead
+// byte, from where the run began). Any other byte after a run is a character by itself.
 inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned char* run) {
   f.previous = run[-1];
   if (*run != BYTE_CR) return;
-  if (!sjis_is_lead(run[-1])) {
-    f.tracker.state = SJIS_SINGLE;
-    return;
-  }
-  for (const unsigned char* b = at; b < run; ++b) tracker_update(f.tracker, *b);
+  const unsigned char* b = run;
+  while (b > at && sjis_is_lead(b[-1])) --b;
+  if (b > at) f.tracker.state = SJIS_SINGLE;
+  for (; b < run; ++b) tracker_update(f.tracker, *b);
 }
 
 // Where some scanner needs every byte: hands the scanners the run (see RunTake) at `at` at once,

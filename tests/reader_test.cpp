@@ -87,6 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"CrAloneIsNoLineEnd", kTitleLine + "A\r", READ_BOTH, fields_with({})},
         StreamCase{"CrInsideKeyName", "*Ti\r\rtle 'x\ry'", READ_KEYS,
                    fields_with({{0, {2, "xy"}}})},
+        // A run of lead-range bytes alone before a CR, the value then one byte short of full:
+        // 0x88 0x88 is a pair, so the next 0x88 opens one and is dropped there.
+        StreamCase{"CrAfterARunOfLeadBytesAlone",
+                   "*Title '" + std::string(124, 'a') + "\t\x88\x88\r\x88'", READ_KEYS,
+                   fields_with({{0, {2, std::string(124, 'a') + "\x88\x88"}}})},
         StreamCase{"CtrlZEndsTheStream", kTitleLine + "A\n\x1A" + "*Genre 'B'" + "\n", READ_BOTH,
                    fields_with({{0, {1, "A"}}})},
         StreamCase{"CtrlZEndsAnOpenLine", kTitleLine + "A\x1A\n", READ_LABELS, fields_with({})},
