@@ -190,6 +190,27 @@ inline int label_line_take_label(LabelLineScanner& s, const unsigned char* at,
   return match.length + 2;
 }
 
+// The value's first character at `at`, past the blanks after the colon, as LINE_GAP's feed
+// would take it: one by itself above the space, or a pair that is no full-width space. Then the
+// scanner goes to LINE_VALUE with the value empty, so that the value's bytes from `at` can go in
+// as a run; true if it did. `at` begins a character, before `end`.
+inline bool label_line_open_value(LabelLineScanner& s, const unsigned char* at,
+                                  const unsigned char* end) {
+  if (s.state != LINE_GAP) return false;
+  const unsigned b = at[0];
+  if (sjis_is_lead(b)) {
+    // A lead with no trail after it (a CR between them among them) is left to the feed.
+    if (end - at < 2 || !sjis_is_trail(at[1]) ||
+        label_line_is_pair(b, at[1], FULL_WIDTH_SPACE_TRAIL))
+      return false;
+  } else if (b <= BYTE_SPACE) {
+    return false;
+  }
+  s.state = LINE_VALUE;
+  value_empty(s.value);
+  return true;
+}
+
 // The line whose first byte past its blanks is at `at` (before `end`).
 inline bool label_line_may_begin(const unsigned char* at, const unsigned char* end) {
   const LabelCompare quick = label_line_match(at, end).verdict;

@@ -116,6 +116,7 @@ inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
   const unsigned char* const gap = label + taken;
   const unsigned char* const value = label_line_skip_gap(gap, end - 1);
   frame_past_blanks(f, gap, value);
+  label_line_open_value(f.labels, value, end);
   return value;
 }
 
@@ -155,7 +156,12 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   if (labels == RUN_APPEND) value_append_run(f.labels.value, at, length);
   if (keys == RUN_APPEND) value_append_run(f.keys.value, at, length);
   frame_after_run(f, at, run);
-  return run;
+  // The CRs after the run, which the stream removes, with it: the tracker and the last byte
+  // stand as the byte after them finds them. The frame feeds the byte it goes on from, so that
+  // stays inside the piece (a CR there is removed by the feed).
+  const unsigned char* next = run;
+  while (next < end - 1 && *next == BYTE_CR) ++next;
+  return next;
 }
 
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS

@@ -214,6 +214,22 @@ TEST(Differential, PiecesAtBlockBoundaries) {
   }
 }
 
+// A label line long enough for the reader to take its label, colon and blanks at once, whose
+// value's first character (a full-width space, still a blank there, or a pair, which opens the
+// value) stands at each place around a block's end.
+TEST(Differential, LabelValueOpensAtABlockEnd) {
+  const int boundary = PLATFORM_READ_BLOCK;
+  const std::string gap = sjis::kTitle + sjis::kFullWidthColon + std::string(20, ' ');
+  for (const std::string& first : {sjis::kFullWidthSpace, sjis::kKana}) {
+    for (int offset = -3; offset <= 1; ++offset) {
+      std::string bytes(static_cast<std::size_t>(boundary + offset) - gap.size() - 1, 'z');
+      bytes += "\n" + gap + first + "Spring\n";
+      expect_same_on_both_paths(bytes, "offset " + std::to_string(offset));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // Directives thick enough for the reader to feed the key scanner from the window it stopped in,
 // with what that leaves to the rest of the reader just after: each case after every length of
 // padding, so that it meets the window's end at each of its bytes.

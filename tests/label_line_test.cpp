@@ -49,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScannerCase{"LeadingBlanksOfValueSkipped",
                     kTitleLine + kFullWidthSpace + " \t" + kFullWidthSpace + "Val\n", kLabelReaders,
                     title(1, "Val")},
+        // Lines long enough for the reader to take the label, the colon and the blanks after it
+        // at once, then the value's first character.
+        ScannerCase{"FullWidthSpaceRightAfterColonInALongLine",
+                    kTitleLine + kFullWidthSpace + "Spring in a longer line\n", kLabelReaders,
+                    title(1, "Spring in a longer line")},
+        ScannerCase{"ValueOpensWithAPairInALongLine",
+                    kTitleLine + "  " + kKana + kKana + " in a longer line\n", kLabelReaders,
+                    title(1, kKana + kKana + " in a longer line")},
         ScannerCase{"ControlBytesBeforeValueSkipped", kTitleLine + "\x01\x1F" + "V\n",
                     kLabelReaders, title(1, "V")},
         ScannerCase{"TabInsideValueDropped", kTitleLine + "a\tb\n", kLabelReaders, title(1, "ab")},
