@@ -1216,10 +1216,10 @@ template <class V>
 inline const unsigned char* passed_line_end(PassedLines& lines, const unsigned char* at) {
   const unsigned char* b = at;
   for (; b - lines.known >= STOP_WINDOW; b -= STOP_WINDOW) {
-    WindowBits bits[STOP_CLASS_COUNT];
-    window_classes<V>(b - STOP_WINDOW, bits);
-    if (bits[INDEX_LF] != 0) {
-      lines.line = b - STOP_WINDOW + window_last_bit(bits[INDEX_LF]);
+    LineBits unused;
+    const WindowBits line_ends = window_bits<V>(b - STOP_WINDOW, CLASS_LF, false, unused);
+    if (line_ends != 0) {
+      lines.line = b - STOP_WINDOW + window_last_bit(line_ends);
       lines.known = at;
       return lines.line;
     }
@@ -1318,24 +1318,22 @@ inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned c
 // The search's last bytes, which the windows leave (a window is searched only with a byte
 // after it), by the rule of find_stop_bytewise: a piece ends every file, and a small file's
 // last bytes one at a time cost as much as the rest of its search. Where the piece holds a
-// whole window up to its end, the bytes from `at` go by the bits of windows from `at` (the last
-// one the piece's last window): their class stops and their line ends, and only the line ends
-// one by one (label_line_may_start, which looks no further than the piece's end).
+// whole window up to its end, the bytes from `at` go by windows from `at` (the last one the
+// piece's last window): the rule is asked only at the bytes it may stop at, the set's and,
+// with the line rule, the line ends.
 template <class V>
 inline const unsigned char* find_stop_tail(const StopCursor& c, const unsigned char* at,
                                            unsigned char classes, const StopSet& set) {
   if (c.end - c.begin < STOP_WINDOW) return find_stop_bytewise(at, c.end, set);
+  const auto candidates = static_cast<unsigned char>(classes | (set.label_lines ? CLASS_LF : 0));
   const unsigned char* const last = c.end - STOP_WINDOW;
   for (;;) {
     const unsigned char* const base = at < last ? at : last;
-    WindowBits bits[STOP_CLASS_COUNT];
-    window_classes<V>(base, bits);
-    const WindowBits stops = class_stops(bits, classes);
-    const WindowBits line_ends = set.label_lines ? bits[INDEX_LF] : 0;
-    for (WindowBits events = (stops | line_ends) & ~0ULL << (at - base); events != 0;
-         events &= events - 1) {
-      const int k = __builtin_ctzll(events);
-      if ((stops >> k & 1) != 0 || label_line_may_start(base + k + 1, c.end)) return base + k;
+    LineBits unused;
+    for (WindowBits events = window_bits<V>(base, candidates, false, unused) & ~0ULL << (at - base);
+         events != 0; events &= events - 1) {
+      const unsigned char* const b = base + __builtin_ctzll(events);
+      if (stops_at(set, b, c.end)) return b;
     }
     if (base == last) return c.end;
     at = base + STOP_WINDOW;
