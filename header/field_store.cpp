@@ -39,8 +39,9 @@ HeaderStore default_store;
 bool valid_index(int index) { return index >= 0 && index < FIELD_COUNT; }
 
 // strncpy's bound: at most n bytes up to the source's NUL, NUL filling the rest of the n;
-// then the terminating NUL at position n.
-void copy_bounded(char* buffer, const char* source, int n) {
+// then the terminating NUL at position n. Never made part of its callers: the whole-slot copy
+// beside it would then save and restore as many registers as it does, on every call.
+__attribute__((noinline)) void copy_bounded(char* buffer, const char* source, int n) {
   // The length, the copy and the fill in one go each: a caller asks for every field of every
   // file.
   const void* nul = __builtin_memchr(source, '\0', static_cast<size_t>(n));
@@ -49,24 +50,37 @@ void copy_bounded(char* buffer, const char* source, int n) {
   __builtin_memset(buffer + i, '\0', static_cast<size_t>(n - i) + 1);
 }
 
+// Bytes 0xFF, then as many 0: the slot's bytes before a value of length n are kept by the mask
+// of the slot's size from SLOT_MASKS.bytes[VALUE_TEXT_MAX + 1 - n].
+struct SlotMasks {
+  unsigned char bytes[2 * (VALUE_TEXT_MAX + 1)];
+};
+
+constexpr SlotMasks slot_masks() {
+  SlotMasks m{};
+  for (int i = 0; i <= VALUE_TEXT_MAX; ++i) m.bytes[i] = 0xFF;
+  return m;
+}
+
+constexpr SlotMasks SLOT_MASKS = slot_masks();
+
 // copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
-// field asks: the slot is copied a word at a time, each word cleared from the value's NUL on,
-// with no call and no branch on the length (a copy and a fill of the value's own lengths
-// branch on them, and go wrong from one field to the next).
+// field asks: the slot is copied a word at a time, each word and-ed with its mask, with no
+// branch on the length (a copy and a fill of the value's own lengths branch on it, and go
+// wrong from one field to the next).
 void copy_value_slot(char* buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
   constexpr int WORD = 8;
   static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");
   const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
   const int length =
       nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
+  const unsigned char* const mask = SLOT_MASKS.bytes + (VALUE_TEXT_MAX + 1 - length);
   for (int at = 0; at < static_cast<int>(sizeof slot); at += WORD) {
     unsigned long long word;
+    unsigned long long keep;
     __builtin_memcpy(&word, slot + at, WORD);
-    const int kept = length - at;  // the word's bytes before the NUL
-    const unsigned long long mask = kept >= WORD ? ~0ULL
-                                    : kept <= 0  ? 0
-                                                 : ~0ULL >> (8 * (WORD - kept));
-    word &= mask;
+    __builtin_memcpy(&keep, mask + at, WORD);
+    word &= keep;
     __builtin_memcpy(buffer + at, &word, WORD);
   }
 }

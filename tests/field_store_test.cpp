@@ -104,21 +104,26 @@ TEST(FieldTable, LabelsAndKeysInListingOrder) {
 }
 
 // A shorter value read after a longer one in the same slot: the bytes of the longer one past
-// the new value's end must not come out, at any length against the copy's words.
+// the new value's end must not come out, at any length against the copy's words, and the
+// value's own bytes all come out, high ones (0x80, a lead byte here) as well.
 TEST(FieldStore, WholeValueCopyNulFillsPastAShorterValue) {
   TempFile longer("*Genre '" + std::string(VALUE_TEXT_MAX, 'x') + "'");
-  for (int length : {0, 1, 7, 8, 9, 63, 64, 120, 126}) {
-    ASSERT_EQ(header_read(longer.path()), 1);
-    const std::string value(static_cast<size_t>(length), 'v');
-    TempFile shorter("*Genre '" + value + "'");
-    ASSERT_EQ(header_read(shorter.path()), 1);
-    char buffer[kBufferSize];
-    std::memset(buffer, kGuard, sizeof buffer);
-    ASSERT_EQ(header_get_value(1, VALUE_TEXT_MAX, buffer), SOURCE_KEY_DIRECTIVE);
-    EXPECT_EQ(std::string(buffer), value);
-    for (int i = length; i <= VALUE_TEXT_MAX; ++i)
-      ASSERT_EQ(buffer[i], '\0') << "length " << length << ", at " << i;
-    EXPECT_EQ(buffer[VALUE_TEXT_MAX + 1], kGuard) << "length " << length;
+  for (char byte : {'v', '\x80'}) {
+    for (int length : {0, 1, 7, 8, 9, 63, 64, 120, 126, 127}) {
+      ASSERT_EQ(header_read(longer.path()), 1);
+      const std::string value(static_cast<size_t>(length), byte);
+      TempFile shorter("*Genre '" + value + "'");
+      ASSERT_EQ(header_read(shorter.path()), 1);
+      char buffer[kBufferSize];
+      std::memset(buffer, kGuard, sizeof buffer);
+      ASSERT_EQ(header_get_value(1, VALUE_TEXT_MAX, buffer), SOURCE_KEY_DIRECTIVE);
+      // 127 lead bytes store 126: the last would open a character the value has no room for.
+      const size_t stored = byte == '\x80' && length == VALUE_TEXT_MAX ? length - 1 : length;
+      EXPECT_EQ(std::string(buffer), value.substr(0, stored)) << "length " << length;
+      for (size_t i = stored; i <= VALUE_TEXT_MAX; ++i)
+        ASSERT_EQ(buffer[i], '\0') << "length " << length << ", at " << i;
+      EXPECT_EQ(buffer[VALUE_TEXT_MAX + 1], kGuard) << "length " << length;
+    }
   }
 }
 
