@@ -94,6 +94,9 @@ constexpr int STOP_CLASS_COUNT = 5;
 constexpr unsigned char STOP_CLASSES[STOP_CLASS_COUNT] = {CLASS_LF, CLASS_EOF, CLASS_STAR,
                                                           CLASS_DOUBLE_QUOTE, CLASS_SINGLE_QUOTE};
 constexpr unsigned char STOP_CLASS_BYTES[STOP_CLASS_COUNT] = {BYTE_LF, BYTE_EOF, '*', '"', '\''};
+// The set of most searches, where the key scanner is idle and a label line may begin: with it,
+// the vectors that class bytes compare them with its two bytes instead.
+constexpr unsigned char IDLE_CLASSES = CLASS_STAR | CLASS_EOF;
 // Each class's place in those two lists.
 enum StopClassIndex : unsigned char {
   INDEX_LF = 0,
@@ -513,10 +516,15 @@ struct Avx2 {
   VORAHEAD_AVX2 static WindowBits lane_colon_leads(const unsigned char* at) {
     return mask(colon_leads(at));
   }
-  // Both in one mask: the stop bytes' top bits (see any) ored with the colons' leads.
+  // Both in one mask: the stop bytes' top bits (see any) ored with the colons' leads. Two
+  // comparisons are three operations fewer than classing the bytes and taking the classes.
   VORAHEAD_AVX2 static WindowBits lane_events(const unsigned char* at, unsigned char classes) {
+    const Vector bytes = load(at);
+    if (classes == IDLE_CLASSES)
+      return mask(
+          _mm256_or_si256(_mm256_or_si256(is(bytes, '*'), is(bytes, BYTE_EOF)), colon_leads(at)));
     const Vector some =
-        _mm256_and_si256(classify(load(at)), _mm256_set1_epi8(static_cast<char>(classes)));
+        _mm256_and_si256(classify(bytes), _mm256_set1_epi8(static_cast<char>(classes)));
     return mask(_mm256_or_si256(_mm256_adds_epu8(some, _mm256_set1_epi8(0x7F)), colon_leads(at)));
   }
   VORAHEAD_AVX2 static WindowBits mask(Vector lanes) {
@@ -1302,8 +1310,13 @@ inline const unsigned char* search_colon_windows(StopCursor& c, const unsigned c
                                                  unsigned char classes, PassedLines& lines) {
   for (;; at += STOP_WINDOW) {
     // Past the windows with nothing to look into, in a loop of its own: with the look into a
-    // window in the same loop, GCC made the vectors' constants again in every window.
-    while (c.end - at > STOP_WINDOW && window_events<V>(at, classes) == 0) at += STOP_WINDOW;
+    // window in the same loop, GCC made the vectors' constants again in every window. The
+    // set of most searches has a loop of its own as well, whose vectors are made for it.
+    if (classes == IDLE_CLASSES) {
+      while (c.end - at > STOP_WINDOW && window_events<V>(at, IDLE_CLASSES) == 0) at += STOP_WINDOW;
+    } else {
+      while (c.end - at > STOP_WINDOW && window_events<V>(at, classes) == 0) at += STOP_WINDOW;
+    }
     if (c.end - at <= STOP_WINDOW) return nullptr;
     LineBits unused;
     const ColonEvents w = {window_bits<V>(at, classes, false, unused), window_colon_leads<V>(at),
