@@ -309,12 +309,15 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
 #endif
 
 // After a skip that stopped at `at`: where the frame goes on, past whatever the key scanner
-// took from the window there; `at` if it took nothing.
+// took from the window there; `at` if it took nothing. A stop at a line end (where a label line
+// may begin) or at Ctrl-Z is left to the frame at once: the walk would stop there too, after
+// making the window's key bits for nothing.
 template <ReadKind KIND>
 inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
                                              const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
-  if (frame_keys_alone<KIND>(f) && window_holds(cursor.window, at))
+  if (*at != BYTE_LF && *at != BYTE_EOF && frame_keys_alone<KIND>(f) &&
+      window_holds(cursor.window, at))
     return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
 #else
   (void)f;
