@@ -387,6 +387,16 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
   const bool in_singles = s.state == DIRECTIVE_QUOTED && s.quote == BYTE_SINGLE_QUOTE;
   // Every latch as it stands before each byte.
   const KeyBits named = key_latch_before(names, stars, s.state == DIRECTIVE_NAME);
+  // A directive's name begins at the first name character after its last asterisk. Those that
+  // stand inside values are taken as well: the test then declines a few stretches more, and
+  // goes first, before the rounds, which a stretch with a field's directive would make for
+  // nothing. Before the first asterisk, the scanner is after one only if it was so at `from`.
+  // Asked whether or not there are first characters: most windows of directives have some, and
+  // a branch on that would go wrong often; with none, no second character is found at once.
+  const KeyBits since_star = after_star ? ~0ULL : 0 - (stars & (0 - stars));
+  if (key_directive_may_be_for_a_field(bytes, m, names & ~named & since_star & m.key_firsts,
+                                       ~(names | stars | doubles | singles)))
+    return false;
   const KeyBits armed = (doubles | singles) & named;  // quotes that open a value after a star
   KeyWindowParts p = {stars, armed, 0, 0, 0, 0};
   for (int round = 0;; ++round) {
@@ -399,12 +409,6 @@ inline bool key_directive_window(KeyDirectiveScanner& s, const unsigned char* by
     if (round + 1 == KEY_WINDOW_ROUNDS) return false;
     p.outside = next;
   }
-  // A directive's name begins at the first name character after its last asterisk.
-  const KeyBits firsts = names & ~named & p.waiting & m.key_firsts;
-  // Asked whether or not there are first characters: most windows of directives have some, and
-  // a branch on that would go wrong often; with none, no second character is found at once.
-  if (key_directive_may_be_for_a_field(bytes, m, firsts, ~(names | stars | doubles | singles)))
-    return false;
   key_directive_leave(s, bytes, p, names, doubles, singles, end);
   return true;
 }
