@@ -120,15 +120,18 @@ inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
   return value;
 }
 
-// After a run that ends at `run`: a CR there is removed from the stream, and the byte after it
-// may pair with the run's last byte, so the tracker must know whether that byte leaves a lead
-// open. It can only if it is a lead byte itself; then the tracker goes over the lead bytes that
-// end the run. After any other byte no pair is open, whatever came before it, so the tracker
-// starts there as after a character by itself (or, where every byte of the run is a lead
-// byte, from where the run began). Any other byte after a run is a character by itself.
-inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned char* run) {
+// After a run that ends at `run`, with the CRs there up to `next`: the stream removes them,
+// and the byte after them may pair with the run's last byte, so the tracker must know whether
+// that byte leaves a lead open. It can only if it is a lead byte itself; then the tracker goes
+// over the lead bytes that end the run. After any other byte no pair is open, whatever came
+// before it, so the tracker starts there as after a character by itself (or, where every byte
+// of the run is a lead byte, from where the run began). Any other byte after a run, and a byte
+// after its CRs that cannot be a trail (the LF of a CR LF), is a character by itself whatever
+// the tracker holds, and leaves it so: then the tracker is not looked at.
+inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned char* run,
+                            const unsigned char* next) {
   f.previous = run[-1];
-  if (*run != BYTE_CR) return;
+  if (*run != BYTE_CR || (*next != BYTE_CR && !sjis_is_trail(*next))) return;
   const unsigned char* b = run;
   while (b > at && sjis_is_lead(b[-1])) --b;
   if (b > at) f.tracker.state = SJIS_SINGLE;
@@ -155,12 +158,12 @@ inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const u
   if (labels == RUN_NONE || keys == RUN_NONE) return at;
   if (labels == RUN_APPEND) value_append_run(f.labels.value, at, length);
   if (keys == RUN_APPEND) value_append_run(f.keys.value, at, length);
-  frame_after_run(f, at, run);
   // The CRs after the run, which the stream removes, with it: the tracker and the last byte
   // stand as the byte after them finds them. The frame feeds the byte it goes on from, so that
   // stays inside the piece (a CR there is removed by the feed).
   const unsigned char* next = run;
   while (next < end - 1 && *next == BYTE_CR) ++next;
+  frame_after_run(f, at, run, next);
   return next;
 }
 
