@@ -160,6 +160,13 @@ inline KeyBits key_bits_from(unsigned k) { return k < KEY_BITS_WIDTH ? ~0ULL << 
 // The last bit set; `bits` is not 0.
 inline int key_bits_last(KeyBits bits) { return KEY_BITS_WIDTH - 1 - __builtin_clzll(bits); }
 
+// Whether fewer than n bits are set, n small: clearing the lowest n - 1 leaves none. (A count
+// of the bits is a library call on processors without an instruction for it.)
+inline bool key_bits_fewer_than(KeyBits bits, int n) {
+  for (int i = 1; i < n; ++i) bits &= bits - 1;
+  return bits == 0;
+}
+
 // The first bit set from k on, or KEY_BITS_WIDTH.
 inline int key_bits_first(KeyBits bits, int k) {
   bits &= key_bits_from(k);
@@ -257,7 +264,7 @@ inline int key_directive_walk(KeyDirectiveScanner& s, const unsigned char* bytes
       // Past a one-character name, the quote itself: no key has it.
       const unsigned rows = field_key_rows(field_key_rows(FIELD_ALL_ROWS, 0, bytes[first]), 1,
                                            bytes[second < open ? second : open]);
-      if (rows == 0 || __builtin_popcountll(name) < KEY_TEXT_MIN) {
+      if (rows == 0 || key_bits_fewer_than(name, KEY_TEXT_MIN)) {
         s.state = DIRECTIVE_IDLE;
         at = close + 1;
         continue;
