@@ -67,8 +67,9 @@ constexpr SlotMasks SLOT_MASKS = slot_masks();
 // copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
 // field asks: the slot is copied a word at a time, each word and-ed with its mask, with no
 // branch on the length (a copy and a fill of the value's own lengths branch on it, and go
-// wrong from one field to the next).
-void copy_value_slot(char* buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
+// wrong from one field to the next). The caller's buffer is never the store's (as for strncpy):
+// told so, GCC copies with no test of whether the two overlap.
+void copy_value_slot(char* __restrict buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
   constexpr int WORD = 8;
   static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");
   const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
