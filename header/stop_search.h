@@ -231,6 +231,59 @@ constexpr bool key_name_high(unsigned b) {
   return b == '_' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+// The same sets from a byte's two nibbles, for vectors with a 16-entry lookup: each bit is one
+// set of low nibbles under one set of high nibbles, and a byte's bits are low[its low nibble]
+// & high[its high nibble].
+constexpr unsigned char KEY_NIBBLE_DASH = 0x01;        // 0x2D
+constexpr unsigned char KEY_NIBBLE_DIGIT = 0x02;       // 0x30 to 0x39
+constexpr unsigned char KEY_NIBBLE_LETTER_1F = 0x04;   // 0x41 to 0x4F, 0x61 to 0x6F
+constexpr unsigned char KEY_NIBBLE_LETTER_0A = 0x08;   // 0x50 to 0x5A, 0x70 to 0x7A
+constexpr unsigned char KEY_NIBBLE_UNDERSCORE = 0x10;  // 0x5F
+constexpr unsigned char KEY_NIBBLE_LEAD_7F = 0x20;     // 0x7F
+constexpr unsigned char KEY_NIBBLE_LEAD_ROWS = 0x40;   // 0x80 to 0x9F, 0xE0 to 0xFF
+constexpr unsigned char KEY_NIBBLE_CR = 0x80;
+constexpr unsigned char KEY_NIBBLE_NAMES_LOW = KEY_NIBBLE_DASH | KEY_NIBBLE_DIGIT;
+constexpr unsigned char KEY_NIBBLE_NAMES_HIGH =
+    KEY_NIBBLE_LETTER_1F | KEY_NIBBLE_LETTER_0A | KEY_NIBBLE_UNDERSCORE;
+constexpr unsigned char KEY_NIBBLE_LEADS = KEY_NIBBLE_LEAD_7F | KEY_NIBBLE_LEAD_ROWS;
+
+constexpr NibbleClasses key_class_nibbles() {
+  NibbleClasses t{};
+  t.low[0xD] |= KEY_NIBBLE_DASH | KEY_NIBBLE_CR;
+  t.high[0x2] |= KEY_NIBBLE_DASH;
+  t.high[0x0] |= KEY_NIBBLE_CR;
+  t.high[0x3] |= KEY_NIBBLE_DIGIT;
+  t.high[0x4] |= KEY_NIBBLE_LETTER_1F;
+  t.high[0x6] |= KEY_NIBBLE_LETTER_1F;
+  t.high[0x5] |= KEY_NIBBLE_LETTER_0A | KEY_NIBBLE_UNDERSCORE;
+  t.high[0x7] |= KEY_NIBBLE_LETTER_0A | KEY_NIBBLE_LEAD_7F;
+  t.low[0xF] |= KEY_NIBBLE_UNDERSCORE | KEY_NIBBLE_LEAD_7F;
+  for (unsigned n = 0; n < 16; ++n) {
+    if (n <= 0x9) t.low[n] |= KEY_NIBBLE_DIGIT;
+    if (n >= 0x1) t.low[n] |= KEY_NIBBLE_LETTER_1F;
+    if (n <= 0xA) t.low[n] |= KEY_NIBBLE_LETTER_0A;
+    t.low[n] |= KEY_NIBBLE_LEAD_ROWS;
+  }
+  t.high[0x8] = t.high[0x9] = t.high[0xE] = t.high[0xF] = KEY_NIBBLE_LEAD_ROWS;
+  return t;
+}
+
+inline constexpr NibbleClasses KEY_CLASS_NIBBLES = key_class_nibbles();
+
+constexpr bool key_class_nibbles_are_right() {
+  for (unsigned b = 0; b < 256; ++b) {
+    const unsigned bits = KEY_CLASS_NIBBLES.low[b & 0xF] & KEY_CLASS_NIBBLES.high[b >> 4];
+    const bool lead = (b >= SJIS_LEAD_LOW_FIRST && b <= SJIS_LEAD_LOW_LAST) ||
+                      (b >= SJIS_LEAD_HIGH_FIRST && b <= SJIS_LEAD_HIGH_LAST);
+    if (((bits & KEY_NIBBLE_NAMES_LOW) != 0) != key_name_low(b)) return false;
+    if (((bits & KEY_NIBBLE_NAMES_HIGH) != 0) != key_name_high(b)) return false;
+    if (((bits & KEY_NIBBLE_LEADS) != 0) != lead) return false;
+    if (((bits & KEY_NIBBLE_CR) != 0) != (b == BYTE_CR)) return false;
+  }
+  return true;
+}
+static_assert(key_class_nibbles_are_right(), "the key class nibbles do not give the key sets");
+
 // The bytes that open a pair, of the lead-range bytes `leads` of a window, where the byte
 // before the first of them opens none: in a run of lead-range bytes the first opens a pair and
 // the next is its trail or stands alone, either way no lead, so every other one from each run's
@@ -537,24 +590,16 @@ struct Avx2 {
   VORAHEAD_AVX2 static WindowBits equal(Vector bytes, unsigned char b) {
     return mask(is(bytes, b));
   }
-  // Bytes from `low` to `high`: moved down by `low`, they are at most high - low, unsigned.
-  VORAHEAD_AVX2 static Vector in_range(Vector bytes, unsigned char low, unsigned char high) {
-    const Vector moved = _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(low)));
-    const Vector top = _mm256_set1_epi8(static_cast<char>(high - low));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(moved, top), moved);
-  }
-  // The key starts from the bytes' nibbles: a name whose first two characters are not both
-  // passes with no lookup of its own.
+  // The sets and the key starts from the bytes' nibbles, two lookups each: a name whose first
+  // two characters are not both key starts passes with no lookup of its own.
   VORAHEAD_AVX2 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
-    const Vector folded = _mm256_or_si256(bytes, _mm256_set1_epi8(0x20));  // capitals onto small
+    const Vector sets = nibble_lookup(KEY_CLASS_NIBBLES.low, KEY_CLASS_NIBBLES.high, bytes);
     const Vector starts = nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
-    // Each set's vectors are ored before their one mask.
-    return {mask(_mm256_or_si256(is(bytes, '-'), in_range(bytes, '0', '9'))),
-            mask(_mm256_or_si256(is(bytes, '_'), in_range(folded, 'a', 'z'))),
-            mask(_mm256_or_si256(in_range(bytes, SJIS_LEAD_LOW_FIRST, SJIS_LEAD_LOW_LAST),
-                                 in_range(bytes, SJIS_LEAD_HIGH_FIRST, SJIS_LEAD_HIGH_LAST))),
-            equal(bytes, BYTE_CR),
+    return {any(sets, KEY_NIBBLE_NAMES_LOW),
+            any(sets, KEY_NIBBLE_NAMES_HIGH),
+            any(sets, KEY_NIBBLE_LEADS),
+            any(sets, KEY_NIBBLE_CR),
             any(starts, KEY_NIBBLE_FIRSTS),
             any(starts, KEY_NIBBLE_SECONDS),
             ~0ULL};
