@@ -1573,7 +1573,10 @@ inline bool window_move_on(StopCursor& c, unsigned char classes) {
     w.keys = window_key_bits<V>(base);
     if (w.has_lines) {
       window_bits<V>(base, 0, true, m);
-      m.line_ends = bits[INDEX_LF];  // made already: the vectors' own are then not made
+      // Made already, so the vectors' own are not: the line ends, and the lead-range bytes,
+      // which are among the bytes that may be leads and are the only ones that open a pair.
+      m.line_ends = bits[INDEX_LF];
+      m.maybe_leads = w.keys.leads;
     }
   }
   w.base = base;
