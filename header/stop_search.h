@@ -596,10 +596,11 @@ struct Avx2 {
     const Vector bytes = load(at);
     const Vector sets = nibble_lookup(KEY_CLASS_NIBBLES.low, KEY_CLASS_NIBBLES.high, bytes);
     const Vector starts = nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
+    static_assert(KEY_NIBBLE_CR == 0x80, "CR's bit is each byte's top bit, which a mask takes");
     return {any(sets, KEY_NIBBLE_NAMES_LOW),
             any(sets, KEY_NIBBLE_NAMES_HIGH),
             any(sets, KEY_NIBBLE_LEADS),
-            any(sets, KEY_NIBBLE_CR),
+            mask(sets),
             any(starts, KEY_NIBBLE_FIRSTS),
             any(starts, KEY_NIBBLE_SECONDS),
             ~0ULL};
