@@ -501,6 +501,41 @@ struct Neon {
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 #define VORAHEAD_AVX2 __attribute__((target("avx2")))
+
+// The one-value vectors of the key scanner's walk, a row each, compared and and-ed from memory:
+// written as constants, GCC 12 makes each again from a general register in every window (the
+// walk has too many to keep), three instructions where a load folded into the operation costs
+// none.
+struct LaneSplats {
+  alignas(32) unsigned char nibble[32];
+  unsigned char top[32];                            // 0x7F, see Avx2::any
+  unsigned char class_bytes[STOP_CLASS_COUNT][32];  // as STOP_CLASS_BYTES
+  unsigned char names_low[32];
+  unsigned char names_high[32];
+  unsigned char leads[32];
+  unsigned char firsts[32];
+  unsigned char seconds[32];
+  unsigned char fillers[32];
+};
+
+constexpr LaneSplats lane_splats() {
+  LaneSplats t{};
+  for (int i = 0; i < 32; ++i) {
+    t.nibble[i] = 0x0F;
+    t.top[i] = 0x7F;
+    for (int k = 0; k < STOP_CLASS_COUNT; ++k) t.class_bytes[k][i] = STOP_CLASS_BYTES[k];
+    t.names_low[i] = KEY_NIBBLE_NAMES_LOW;
+    t.names_high[i] = KEY_NIBBLE_NAMES_HIGH;
+    t.leads[i] = KEY_NIBBLE_LEADS;
+    t.firsts[i] = KEY_NIBBLE_FIRSTS;
+    t.seconds[i] = KEY_NIBBLE_SECONDS;
+    t.fillers[i] = CLASS_FILLERS;
+  }
+  return t;
+}
+
+inline constexpr LaneSplats LANE_SPLATS = lane_splats();
+
 struct Avx2 {
   static constexpr int LANES = 32;
   static constexpr bool PAIRS = false;
@@ -511,6 +546,34 @@ struct Avx2 {
   }
   VORAHEAD_AVX2 static Vector table(const unsigned char* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+  }
+  // LANE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
+  // than making their values again; and a row, or a table, loaded so.
+  static const LaneSplats& splats() {
+    const LaneSplats* rows = &LANE_SPLATS;
+    asm("" : "+r"(rows));
+    return *rows;
+  }
+  VORAHEAD_AVX2 static Vector row(const unsigned char* r) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
+  }
+  VORAHEAD_AVX2 static Vector loaded_table(const unsigned char* t) {
+    asm("" : "+r"(t));
+    return table(t);
+  }
+  // nibble_lookup with the rows and tables loaded.
+  VORAHEAD_AVX2 static Vector loaded_nibble_lookup(const unsigned char* low,
+                                                   const unsigned char* high, Vector bytes) {
+    const Vector nibble = row(splats().nibble);
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(loaded_table(low), _mm256_and_si256(bytes, nibble)),
+        _mm256_shuffle_epi8(loaded_table(high),
+                            _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+  }
+  // any with the bits in a row.
+  VORAHEAD_AVX2 static unsigned any(Vector classes, const unsigned char* bits) {
+    const Vector some = _mm256_and_si256(classes, row(bits));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(some, row(splats().top))));
   }
   // Each byte's entry in the table `low` by its low nibble, and-ed with its entry in `high` by
   // its high nibble.
@@ -543,14 +606,16 @@ struct Avx2 {
   // Each class is one byte: a comparison and a mask each, with no classing first.
   VORAHEAD_AVX2 static void lane_classes(const unsigned char* at, WindowBits* bits) {
     const Vector bytes = load(at);
-    for (int i = 0; i < STOP_CLASS_COUNT; ++i) bits[i] = equal(bytes, STOP_CLASS_BYTES[i]);
+    for (int i = 0; i < STOP_CLASS_COUNT; ++i)
+      bits[i] = mask(_mm256_cmpeq_epi8(bytes, row(splats().class_bytes[i])));
   }
   VORAHEAD_AVX2 static LaneBits lane_bits(const unsigned char* at, unsigned char classes,
                                           bool lines) {
     const Vector bytes = load(at);
-    const Vector c = classify(bytes);
-    if (!lines) return {any(c, classes), 0, 0, 0, 0, 0};
-    return {any(c, classes), line_ends(c), any(c, CLASS_FILLERS), maybe_leads(bytes), 0, 0};
+    if (!lines) return {any(classify(bytes), classes), 0, 0, 0, 0, 0};
+    // As the walk's next window asks them, with its rows and tables loaded.
+    const Vector c = loaded_nibble_lookup(NIBBLE_CLASSES.low, NIBBLE_CLASSES.high, bytes);
+    return {any(c, classes), line_ends(c), any(c, splats().fillers), maybe_leads(bytes), 0, 0};
   }
   // The two bytes that may stand before a colon's trail (0x81 and CR), ored as vectors: a mask
   // of each, ored, was a mask more in every window.
@@ -594,15 +659,17 @@ struct Avx2 {
   // two characters are not both key starts passes with no lookup of its own.
   VORAHEAD_AVX2 static KeyWindowBits lane_key_bits(const unsigned char* at) {
     const Vector bytes = load(at);
-    const Vector sets = nibble_lookup(KEY_CLASS_NIBBLES.low, KEY_CLASS_NIBBLES.high, bytes);
-    const Vector starts = nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
+    const Vector sets = loaded_nibble_lookup(KEY_CLASS_NIBBLES.low, KEY_CLASS_NIBBLES.high, bytes);
+    const Vector starts =
+        loaded_nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
+    const LaneSplats& rows = splats();
     static_assert(KEY_NIBBLE_CR == 0x80, "CR's bit is each byte's top bit, which a mask takes");
-    return {any(sets, KEY_NIBBLE_NAMES_LOW),
-            any(sets, KEY_NIBBLE_NAMES_HIGH),
-            any(sets, KEY_NIBBLE_LEADS),
+    return {any(sets, rows.names_low),
+            any(sets, rows.names_high),
+            any(sets, rows.leads),
             mask(sets),
-            any(starts, KEY_NIBBLE_FIRSTS),
-            any(starts, KEY_NIBBLE_SECONDS),
+            any(starts, rows.firsts),
+            any(starts, rows.seconds),
             ~0ULL};
   }
 };
