@@ -126,12 +126,15 @@ inline const unsigned char* frame_label(Frame& f, const unsigned char* at,
 // over the lead bytes that end the run. After any other byte no pair is open, whatever came
 // before it, so the tracker starts there as after a character by itself (or, where every byte
 // of the run is a lead byte, from where the run began). Any other byte after a run, and a byte
-// after its CRs that cannot be a trail (the LF of a CR LF), is a character by itself whatever
-// the tracker holds, and leaves it so: then the tracker is not looked at.
+// after its CRs that is neither a lead nor a trail (one below 0x40, as the LF of a CR LF), is a
+// character by itself whatever the tracker holds, and leaves it so: then the tracker is not
+// looked at. A lead that is no trail (0x7F, 0xFD to 0xFF) is not such a byte: it abandons an
+// open lead, and opens one after any other byte.
 inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned char* run,
                             const unsigned char* next) {
+  static_assert(SJIS_TRAIL_LOW_FIRST <= SJIS_LEAD_LOW_FIRST, "no byte below 0x40 is a lead");
   f.previous = run[-1];
-  if (*run != BYTE_CR || (*next != BYTE_CR && !sjis_is_trail(*next))) return;
+  if (*run != BYTE_CR || (*next != BYTE_CR && *next < SJIS_TRAIL_LOW_FIRST)) return;
   const unsigned char* b = run;
   while (b > at && sjis_is_lead(b[-1])) --b;
   if (b > at) f.tracker.state = SJIS_SINGLE;

@@ -613,7 +613,8 @@ struct Avx2 {
                                           bool lines) {
     const Vector bytes = load(at);
     if (!lines) return {any(classify(bytes), classes), 0, 0, 0, 0, 0};
-    // As the walk's next window asks them, with its rows and tables loaded.
+    // With the line bits (the walk's next window asks for these, as the older searches do),
+    // the rows and tables loaded.
     const Vector c = loaded_nibble_lookup(NIBBLE_CLASSES.low, NIBBLE_CLASSES.high, bytes);
     return {any(c, classes), line_ends(c), any(c, splats().fillers), maybe_leads(bytes), 0, 0};
   }

@@ -92,6 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"CrAfterARunOfLeadBytesAlone",
                    "*Title '" + std::string(124, 'a') + "\t\x88\x88\r\x88'", READ_KEYS,
                    fields_with({{0, {2, std::string(124, 'a') + "\x88\x88"}}})},
+        // A run that ends at a CR, its last byte an open lead, and after the CR a byte that is
+        // a lead but no trail (0x7F, 0xFD to 0xFF): it abandons that lead and is a character by
+        // itself, so the value, one byte short of full, takes it.
+        StreamCase{"CrThenALeadThatIsNoTrailInAValue",
+                   "*Title '" + std::string(125, 'a') + "\x81\r\xFD" + "b'", READ_KEYS,
+                   fields_with({{0, {2, std::string(125, 'a') + "\x81\xFD"}}})},
+        StreamCase{"CrThenALeadThatIsNoTrailInALabelValue",
+                   kTitleLine + std::string(125, 'a') + "\x81\r\x7F" + "b\n", READ_LABELS,
+                   fields_with({{0, {1, std::string(125, 'a') + "\x81\x7F"}}})},
         StreamCase{"CtrlZEndsTheStream", kTitleLine + "A\n\x1A" + "*Genre 'B'" + "\n", READ_BOTH,
                    fields_with({{0, {1, "A"}}})},
         StreamCase{"CtrlZEndsAnOpenLine", kTitleLine + "A\x1A\n", READ_LABELS, fields_with({})},
