@@ -502,39 +502,59 @@ struct Neon {
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
 #define VORAHEAD_AVX2 __attribute__((target("avx2")))
 
-// The one-value vectors of the key scanner's walk, a row each, compared and and-ed from memory:
-// written as constants, GCC 12 makes each again from a general register in every window (the
-// walk has too many to keep), three instructions where a load folded into the operation costs
-// none.
-struct LaneSplats {
-  alignas(32) unsigned char nibble[32];
-  unsigned char top[32];                            // 0x7F, see Avx2::any
-  unsigned char class_bytes[STOP_CLASS_COUNT][32];  // as STOP_CLASS_BYTES
-  unsigned char names_low[32];
-  unsigned char names_high[32];
-  unsigned char leads[32];
-  unsigned char firsts[32];
-  unsigned char seconds[32];
-  unsigned char fillers[32];
+// The vectors' one-value vectors, whole for AVX-512, one a row (AVX2 loads a row's first 32
+// bytes): compared and and-ed from memory. Written as constants, each is made again from a
+// general register in every window where the loop has too many to keep (GCC 12 does so), a byte
+// broadcast each, which costs more than a load folded into the operation that uses it.
+struct WideSplats {
+  alignas(64) unsigned char nibble[64];
+  unsigned char full_width_lead[64];
+  unsigned char space_trail[64];
+  unsigned char lead_first[64];
+  unsigned char lf[64];
+  unsigned char fillers[64];
+  unsigned char classes[STOP_CLASS_COUNT][64];      // as STOP_CLASSES
+  unsigned char class_bytes[STOP_CLASS_COUNT][64];  // as STOP_CLASS_BYTES
+  unsigned char top[64];                            // 0x7F, see Avx2::any
+  unsigned char names_low[64];                      // the key sets' nibble bits, as their names
+  unsigned char names_high[64];
+  unsigned char leads[64];
+  unsigned char firsts[64];
+  unsigned char seconds[64];
 };
 
-constexpr LaneSplats lane_splats() {
-  LaneSplats t{};
-  for (int i = 0; i < 32; ++i) {
+constexpr WideSplats wide_splats() {
+  WideSplats t{};
+  for (int i = 0; i < 64; ++i) {
     t.nibble[i] = 0x0F;
+    t.full_width_lead[i] = FULL_WIDTH_LEAD;
+    t.space_trail[i] = FULL_WIDTH_SPACE_TRAIL;
+    t.lead_first[i] = SJIS_LEAD_LOW_FIRST;
+    t.lf[i] = CLASS_LF;
+    t.fillers[i] = CLASS_FILLERS;
+    for (int k = 0; k < STOP_CLASS_COUNT; ++k) {
+      t.classes[k][i] = STOP_CLASSES[k];
+      t.class_bytes[k][i] = STOP_CLASS_BYTES[k];
+    }
     t.top[i] = 0x7F;
-    for (int k = 0; k < STOP_CLASS_COUNT; ++k) t.class_bytes[k][i] = STOP_CLASS_BYTES[k];
     t.names_low[i] = KEY_NIBBLE_NAMES_LOW;
     t.names_high[i] = KEY_NIBBLE_NAMES_HIGH;
     t.leads[i] = KEY_NIBBLE_LEADS;
     t.firsts[i] = KEY_NIBBLE_FIRSTS;
     t.seconds[i] = KEY_NIBBLE_SECONDS;
-    t.fillers[i] = CLASS_FILLERS;
   }
   return t;
 }
 
-inline constexpr LaneSplats LANE_SPLATS = lane_splats();
+inline constexpr WideSplats WIDE_SPLATS = wide_splats();
+
+// WIDE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
+// than making their values again.
+inline const WideSplats& wide_splat_rows() {
+  const WideSplats* rows = &WIDE_SPLATS;
+  asm("" : "+r"(rows));
+  return *rows;
+}
 
 struct Avx2 {
   static constexpr int LANES = 32;
@@ -547,13 +567,8 @@ struct Avx2 {
   VORAHEAD_AVX2 static Vector table(const unsigned char* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
   }
-  // LANE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
-  // than making their values again; and a row, or a table, loaded so.
-  static const LaneSplats& splats() {
-    const LaneSplats* rows = &LANE_SPLATS;
-    asm("" : "+r"(rows));
-    return *rows;
-  }
+  // A row of WIDE_SPLATS, and a table, loaded as such (see wide_splat_rows).
+  static const WideSplats& splats() { return wide_splat_rows(); }
   VORAHEAD_AVX2 static Vector row(const unsigned char* r) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
   }
@@ -561,37 +576,37 @@ struct Avx2 {
     asm("" : "+r"(t));
     return table(t);
   }
-  // nibble_lookup with the rows and tables loaded.
-  VORAHEAD_AVX2 static Vector loaded_nibble_lookup(const unsigned char* low,
-                                                   const unsigned char* high, Vector bytes) {
-    const Vector nibble = row(splats().nibble);
-    return _mm256_and_si256(
-        _mm256_shuffle_epi8(loaded_table(low), _mm256_and_si256(bytes, nibble)),
-        _mm256_shuffle_epi8(loaded_table(high),
-                            _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
-  }
-  // any with the bits in a row.
-  VORAHEAD_AVX2 static unsigned any(Vector classes, const unsigned char* bits) {
-    const Vector some = _mm256_and_si256(classes, row(bits));
-    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(some, row(splats().top))));
-  }
   // Each byte's entry in the table `low` by its low nibble, and-ed with its entry in `high` by
-  // its high nibble.
+  // its high nibble: with the tables and the nibble mask given, as constants or loaded.
+  VORAHEAD_AVX2 static Vector nibble_lookup(Vector low, Vector high, Vector nibble, Vector bytes) {
+    return _mm256_and_si256(
+        _mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+        _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+  }
   VORAHEAD_AVX2 static Vector nibble_lookup(const unsigned char* low, const unsigned char* high,
                                             Vector bytes) {
-    const Vector nibble = _mm256_set1_epi8(0x0F);
-    return _mm256_and_si256(
-        _mm256_shuffle_epi8(table(low), _mm256_and_si256(bytes, nibble)),
-        _mm256_shuffle_epi8(table(high), _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+    return nibble_lookup(table(low), table(high), _mm256_set1_epi8(0x0F), bytes);
+  }
+  // The same with the tables and the mask loaded, where a loop has too many constants to keep.
+  VORAHEAD_AVX2 static Vector loaded_nibble_lookup(const unsigned char* low,
+                                                   const unsigned char* high, Vector bytes) {
+    return nibble_lookup(loaded_table(low), loaded_table(high), row(splats().nibble), bytes);
   }
   VORAHEAD_AVX2 static Vector classify(Vector bytes) {
     return nibble_lookup(NIBBLE_CLASSES.low, NIBBLE_CLASSES.high, bytes);
   }
-  // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits.
-  VORAHEAD_AVX2 static unsigned any(Vector classes, unsigned char bits) {
-    const Vector some = _mm256_and_si256(classes, _mm256_set1_epi8(static_cast<char>(bits)));
+  // Adding 0x7F without wrapping sets the top bit of every byte that has one of the bits: with
+  // the bits and 0x7F given, as constants or loaded.
+  VORAHEAD_AVX2 static unsigned any(Vector classes, Vector bits, Vector top) {
     return static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_adds_epu8(some, _mm256_set1_epi8(0x7F))));
+        _mm256_movemask_epi8(_mm256_adds_epu8(_mm256_and_si256(classes, bits), top)));
+  }
+  VORAHEAD_AVX2 static unsigned any(Vector classes, unsigned char bits) {
+    return any(classes, _mm256_set1_epi8(static_cast<char>(bits)), _mm256_set1_epi8(0x7F));
+  }
+  // The same for bits that a row of WIDE_SPLATS holds, the rows loaded.
+  VORAHEAD_AVX2 static unsigned any(Vector classes, const unsigned char* bits) {
+    return any(classes, row(bits), row(splats().top));
   }
   // Adding 1 without wrapping sets the top bit of 0x7F and keeps it on every byte above.
   VORAHEAD_AVX2 static unsigned maybe_leads(Vector bytes) {
@@ -663,7 +678,7 @@ struct Avx2 {
     const Vector sets = loaded_nibble_lookup(KEY_CLASS_NIBBLES.low, KEY_CLASS_NIBBLES.high, bytes);
     const Vector starts =
         loaded_nibble_lookup(KEY_START_NIBBLES.low, KEY_START_NIBBLES.high, bytes);
-    const LaneSplats& rows = splats();
+    const WideSplats& rows = splats();
     static_assert(KEY_NIBBLE_CR == 0x80, "CR's bit is each byte's top bit, which a mask takes");
     return {any(sets, rows.names_low),
             any(sets, rows.names_high),
@@ -701,35 +716,6 @@ inline constexpr WideNibbleClasses WIDE_NIBBLE_CLASSES = wide_nibble_classes();
 // them, the search was a tenth slower.
 #define VORAHEAD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2")))
 
-// The AVX-512 search's one-value vectors, whole, one a row: compared from memory. Written as
-// constants, each is made again from a general register in every window (GCC 12 does so), a
-// byte broadcast each, which costs more than a load.
-struct WideSplats {
-  alignas(64) unsigned char nibble[64];
-  unsigned char full_width_lead[64];
-  unsigned char space_trail[64];
-  unsigned char lead_first[64];
-  unsigned char lf[64];
-  unsigned char fillers[64];
-  unsigned char classes[STOP_CLASS_COUNT][64];  // as STOP_CLASSES
-};
-
-constexpr WideSplats wide_splats() {
-  WideSplats t{};
-  for (int i = 0; i < 64; ++i) {
-    t.nibble[i] = 0x0F;
-    t.full_width_lead[i] = FULL_WIDTH_LEAD;
-    t.space_trail[i] = FULL_WIDTH_SPACE_TRAIL;
-    t.lead_first[i] = SJIS_LEAD_LOW_FIRST;
-    t.lf[i] = CLASS_LF;
-    t.fillers[i] = CLASS_FILLERS;
-    for (int k = 0; k < STOP_CLASS_COUNT; ++k) t.classes[k][i] = STOP_CLASSES[k];
-  }
-  return t;
-}
-
-inline constexpr WideSplats WIDE_SPLATS = wide_splats();
-
 struct Avx512 {
   static constexpr int LANES = 64;
   static constexpr bool PAIRS = true;
@@ -747,13 +733,7 @@ struct Avx512 {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
   }
   VORAHEAD_AVX512 static Vector load(const unsigned char* at) { return _mm512_loadu_si512(at); }
-  // WIDE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
-  // than making their values again.
-  static const WideSplats& splats() {
-    const WideSplats* rows = &WIDE_SPLATS;
-    asm("" : "+r"(rows));
-    return *rows;
-  }
+  static const WideSplats& splats() { return wide_splat_rows(); }  // see wide_splat_rows
   VORAHEAD_AVX512 static Vector classify(Vector bytes) {
     const Vector nibble = load(splats().nibble);
     const Vector low = _mm512_and_si512(bytes, nibble);
