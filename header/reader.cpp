@@ -142,11 +142,17 @@ inline void frame_after_run(Frame& f, const unsigned char* at, const unsigned ch
 }
 
 // Where some scanner needs every byte: hands the scanners the run (see RunTake) at `at` at once,
-// if both take it and it ends inside the piece, or a label and its colon; returns where the
-// frame goes on.
+// if both take it and it ends inside the piece, or a label and its colon, then the run of its
+// value; returns where the frame goes on.
 template <ReadKind KIND>
 inline const unsigned char* frame_run(Frame& f, const unsigned char* at, const unsigned char* end) {
-  if (RUNS_LABELS<KIND> && f.labels.state == LINE_LABEL) return frame_label<KIND>(f, at, end);
+  if (RUNS_LABELS<KIND> && f.labels.state == LINE_LABEL) {
+    // A label taken whole opens its value, whose bytes go on as a run at once: the frame's next
+    // step would come back here for them (no scanner passes over a value's bytes).
+    const unsigned char* const value = frame_label<KIND>(f, at, end);
+    if (value == at || f.labels.state != LINE_VALUE) return value;
+    at = value;
+  }
   // A byte below 0x20 ends a run anyway: the label reader's run stops at the line end.
   const unsigned stop = RUNS_KEYS<KIND> ? key_directive_run_stop(f.keys) : BYTE_LF;
   if (stop == 0 || (RUNS_LABELS<KIND> && label_line_run(f.labels, 0) == RUN_NONE)) return at;
