@@ -116,8 +116,9 @@ enum LabelCompare : unsigned char { COMPARE_NO = 0, COMPARE_YES = 1, COMPARE_UNS
 
 struct LabelMatch {
   LabelCompare verdict;
-  // COMPARE_YES: the line's label in bytes, and the fields whose label begins with it, as
-  // LINE_LABEL leaves them at the colon.
+  // COMPARE_YES: the line's label in bytes, and its field's bit: of the fields whose label
+  // begins with it, as LINE_LABEL leaves them at the colon, the one its length picks at the
+  // line end.
   int length;
   unsigned rows;
 };
@@ -137,36 +138,31 @@ inline LabelMatch label_line_match(const unsigned char* at, const unsigned char*
   constexpr int WORDS = LABEL_COLON_SPAN / 8;
   unsigned long long line[WORDS];
   __builtin_memcpy(line, at, sizeof line);
-  int parted[FIELD_COUNT];
   match.verdict = COMPARE_NO;
   for (unsigned r = rows; r != 0; r &= r - 1) {
     const int field = __builtin_ctz(r);
     unsigned long long label[WORDS];
     __builtin_memcpy(label, labels.bytes[field], sizeof label);
-    parted[field] = LABEL_COLON_SPAN;
+    int parted = LABEL_COLON_SPAN;
     for (int w = WORDS - 1; w >= 0; --w) {
       const unsigned long long differ = line[w] ^ label[w];
-      if (differ != 0) parted[field] = 8 * w + __builtin_ctzll(differ) / 8;
+      if (differ != 0) parted = 8 * w + __builtin_ctzll(differ) / 8;
     }
-    if (parted[field] >= labels.length[field]) {
+    if (parted >= labels.length[field]) {
       // The label and its colon, with nothing between: no other label can leave it unsure.
+      // Labels are unique, so no other field has it whole.
       match.verdict = COMPARE_YES;
       match.length = labels.length[field] - 2;
+      match.rows = 1U << field;
     } else {
       // Tested without a branch on each part: the bytes after a label's first characters in
       // prose cannot be foreseen.
-      const unsigned char* c = at + (parted[field] & ~1);
+      const unsigned char* c = at + (parted & ~1);
       const auto bit = [](bool b) { return static_cast<unsigned>(b); };
       const unsigned blank = bit(label_line_is_filler(c[0])) |
                              (bit(c[0] == FULL_WIDTH_LEAD) & bit(c[1] == FULL_WIDTH_SPACE_TRAIL)) |
                              (bit(sjis_is_lead(c[0])) & bit(!sjis_is_trail(c[1])));
       if (blank != 0) return {COMPARE_UNSURE, 0, 0};
-    }
-  }
-  if (match.verdict == COMPARE_YES) {
-    for (unsigned r = rows; r != 0; r &= r - 1) {
-      const int field = __builtin_ctz(r);
-      if (parted[field] >= match.length) match.rows |= 1U << field;
     }
   }
 #else
@@ -177,8 +173,9 @@ inline LabelMatch label_line_match(const unsigned char* at, const unsigned char*
 }
 
 // The line's label and colon at once, where they stand with no blank in them: from LINE_LABEL
-// at the label's first character to LINE_GAP, as feeding them would. Returns how many bytes it
-// took, 0 if none.
+// at the label's first character to LINE_GAP, as feeding them would, but that of the rows only
+// the label's own field is left, the one the line end picks. Returns how many bytes it took, 0
+// if none.
 inline int label_line_take_label(LabelLineScanner& s, const unsigned char* at,
                                  const unsigned char* end) {
   if (s.state != LINE_LABEL || s.label_length != 0) return 0;
