@@ -3,6 +3,10 @@
 #include "header/double_byte_tracker.h"
 #include "header/label_line_scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct FieldRow {
@@ -69,12 +73,29 @@ constexpr SlotMasks SLOT_MASKS = slot_masks();
 // branch on the length (a copy and a fill of the value's own lengths branch on it, and go
 // wrong from one field to the next). The caller's buffer is never the store's (as for strncpy):
 // told so, GCC copies with no test of whether the two overlap.
+// The length of a slot's value: the place of its NUL, or VALUE_TEXT_MAX. With SSE2 the slot's
+// first 32 bytes, where nearly every value's NUL stands, are looked at with no call.
+int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
+#if defined(__SSE2__)
+  constexpr int LANES = 16;
+  constexpr int NEAR = 2 * LANES;
+  const auto nuls_at = [&slot](int at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slot + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  };
+  const unsigned nuls = nuls_at(0) | nuls_at(LANES) << LANES;
+  if (nuls != 0) return __builtin_ctz(nuls);
+  const void* nul = __builtin_memchr(slot + NEAR, '\0', VALUE_TEXT_MAX - NEAR);
+#else
+  const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
+#endif
+  return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
+}
+
 void copy_value_slot(char* __restrict buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
   constexpr int WORD = 8;
   static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");
-  const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
-  const int length =
-      nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
+  const int length = slot_value_length(slot);
   const unsigned char* const mask = SLOT_MASKS.bytes + (VALUE_TEXT_MAX + 1 - length);
   for (int at = 0; at < static_cast<int>(sizeof slot); at += WORD) {
     unsigned long long word;

@@ -109,7 +109,7 @@ TEST(FieldTable, LabelsAndKeysInListingOrder) {
 TEST(FieldStore, WholeValueCopyNulFillsPastAShorterValue) {
   TempFile longer("*Genre '" + std::string(VALUE_TEXT_MAX, 'x') + "'");
   for (char byte : {'v', '\x80'}) {
-    for (int length : {0, 1, 7, 8, 9, 63, 64, 120, 126, 127}) {
+    for (int length : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 120, 126, 127}) {
       ASSERT_EQ(header_read(longer.path()), 1);
       const std::string value(static_cast<size_t>(length), byte);
       TempFile shorter("*Genre '" + value + "'");
