@@ -68,11 +68,6 @@ constexpr SlotMasks slot_masks() {
 
 constexpr SlotMasks SLOT_MASKS = slot_masks();
 
-// copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
-// field asks: the slot is copied a word at a time, each word and-ed with its mask, with no
-// branch on the length (a copy and a fill of the value's own lengths branch on it, and go
-// wrong from one field to the next). The caller's buffer is never the store's (as for strncpy):
-// told so, GCC copies with no test of whether the two overlap.
 // The length of a slot's value: the place of its NUL, or VALUE_TEXT_MAX. With SSE2 the slot's
 // first 32 bytes, where nearly every value's NUL stands, are looked at with no call.
 int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
@@ -92,6 +87,11 @@ int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
   return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
 }
 
+// copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
+// field asks: the slot is copied a word at a time, each word and-ed with its mask, with no
+// branch on the length (a copy and a fill of the value's own lengths branch on it, and go
+// wrong from one field to the next). The caller's buffer is never the store's (as for strncpy):
+// told so, GCC copies with no test of whether the two overlap.
 void copy_value_slot(char* __restrict buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
   constexpr int WORD = 8;
   static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");

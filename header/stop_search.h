@@ -548,13 +548,16 @@ constexpr WideSplats wide_splats() {
 
 inline constexpr WideSplats WIDE_SPLATS = wide_splats();
 
-// WIDE_SPLATS through a pointer the compiler cannot follow, so that it loads the rows rather
-// than making their values again.
-inline const WideSplats& wide_splat_rows() {
-  const WideSplats* rows = &WIDE_SPLATS;
-  asm("" : "+r"(rows));
-  return *rows;
+// `p` through an empty asm, a pointer the compiler cannot follow to the constants it points at:
+// it then loads them rather than making their values again.
+template <class T>
+inline const T* unfollowed(const T* p) {
+  asm("" : "+r"(p));
+  return p;
 }
+
+// WIDE_SPLATS unfollowed, so that its rows are loaded.
+inline const WideSplats& wide_splat_rows() { return *unfollowed(&WIDE_SPLATS); }
 
 struct Avx2 {
   static constexpr int LANES = 32;
@@ -572,10 +575,7 @@ struct Avx2 {
   VORAHEAD_AVX2 static Vector row(const unsigned char* r) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(r));
   }
-  VORAHEAD_AVX2 static Vector loaded_table(const unsigned char* t) {
-    asm("" : "+r"(t));
-    return table(t);
-  }
+  VORAHEAD_AVX2 static Vector loaded_table(const unsigned char* t) { return table(unfollowed(t)); }
   // Each byte's entry in the table `low` by its low nibble, and-ed with its entry in `high` by
   // its high nibble: with the tables and the nibble mask given, as constants or loaded.
   VORAHEAD_AVX2 static Vector nibble_lookup(Vector low, Vector high, Vector nibble, Vector bytes) {
