@@ -230,6 +230,24 @@ inline void frame_after_walk(Frame& f, const WalkedLeads& walked, const unsigned
   f.previous = base[stop - 1];
 }
 
+// A value for a field that the walk opened at `at`, in the window at `base`, with its closing
+// quote in the window and only bytes from 0x20 up before it (a value takes no control byte):
+// the value's bytes as a run and its quote, which stores it, through the key scanner. The label
+// scanner is passing over its line, and no byte of the run is a line end. Returns the byte after
+// the quote, or `at` where the value goes on past the window or holds a control byte.
+inline int frame_value_in_window(Frame& f, const unsigned char* base, int at) {
+  const unsigned char quote = f.keys.quote;
+  const unsigned char* const run = run_end(base + at, base + STOP_WINDOW, quote);
+  if (run == base + STOP_WINDOW || *run != quote) return at;
+  const int length = static_cast<int>(run - (base + at));
+  if (key_directive_run(f.keys, length) != RUN_APPEND) return at;
+  value_append_run(f.keys.value, base + at, length);
+  key_directive_feed(f.keys, quote, SJIS_SINGLE);
+  f.tracker.state = SJIS_SINGLE;
+  f.previous = quote;
+  return at + length + 1;
+}
+
 // While frame_keys_alone, from `at` in the kept window, where a character begins: a stop byte
 // after a skip (below 0x40, no lead's trail), or see frame_name. Feeds the key scanner from the
 // bits of that window, with no new search (see key_directive_stretch), and of the windows after it
@@ -278,6 +296,12 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
     // a field, which needs every byte) and that window holds an asterisk or a quote.
     if (stop < STOP_WINDOW || key_directive_takes_value(f.keys) ||
         !window_next<V>(cursor, WALK_CLASSES)) {
+      // A value for a field that the walk opened: where it closes in this window, it is taken
+      // here, which saves the frame's steps for its run and its quote (see frame_run).
+      if (stop < end && key_directive_takes_value(f.keys)) {
+        const int close = frame_value_in_window(f, w.base, stop);
+        if (close > stop) return w.base + close;
+      }
       frame_after_walk(f, walked, w.base, stop);
       return w.base + stop;
     }
