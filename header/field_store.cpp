@@ -70,7 +70,8 @@ constexpr SlotMasks SLOT_MASKS = slot_masks();
 
 // The length of a slot's value: the place of its NUL, or VALUE_TEXT_MAX. With SSE2 the slot's
 // first 32 bytes, where nearly every value's NUL stands, are looked at with no call.
-int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
+__attribute__((always_inline)) inline int slot_value_length(
+    const char (&slot)[VALUE_TEXT_MAX + 1]) {
 #if defined(__SSE2__)
   constexpr int LANES = 16;
   constexpr int NEAR = 2 * LANES;
@@ -80,11 +81,18 @@ int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
   };
   const unsigned nuls = nuls_at(0) | nuls_at(LANES) << LANES;
   if (nuls != 0) return __builtin_ctz(nuls);
-  const void* nul = __builtin_memchr(slot + NEAR, '\0', VALUE_TEXT_MAX - NEAR);
+  // Further on one vector at a time, still with no call: a call would make every caller save
+  // registers for it. A NUL in the slot's last byte, or none in it at all, is VALUE_TEXT_MAX.
+  static_assert((VALUE_TEXT_MAX + 1) % LANES == 0, "a slot is whole vectors");
+  for (int at = NEAR; at < VALUE_TEXT_MAX + 1; at += LANES) {
+    const unsigned far = nuls_at(at);
+    if (far != 0) return at + __builtin_ctz(far);
+  }
+  return VALUE_TEXT_MAX;
 #else
   const void* nul = __builtin_memchr(slot, '\0', VALUE_TEXT_MAX);
-#endif
   return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - slot) : VALUE_TEXT_MAX;
+#endif
 }
 
 // copy_bounded of a value's whole slot with n = VALUE_TEXT_MAX, as a caller that lists every
@@ -92,7 +100,8 @@ int slot_value_length(const char (&slot)[VALUE_TEXT_MAX + 1]) {
 // branch on the length (a copy and a fill of the value's own lengths branch on it, and go
 // wrong from one field to the next). The caller's buffer is never the store's (as for strncpy):
 // told so, GCC copies with no test of whether the two overlap.
-void copy_value_slot(char* __restrict buffer, const char (&slot)[VALUE_TEXT_MAX + 1]) {
+__attribute__((always_inline)) inline void copy_value_slot(char* __restrict buffer,
+                                                           const char (&slot)[VALUE_TEXT_MAX + 1]) {
   constexpr int WORD = 8;
   static_assert(sizeof slot % WORD == 0, "a value's slot is whole words");
   const int length = slot_value_length(slot);
@@ -123,6 +132,18 @@ void header_store_clear(HeaderStore* store) {
   }
 }
 
+namespace {
+
+// A value copied out with a maximum below the slot's. A call of its own, so that the whole
+// slot's copy, which the listing asks for, saves no registers for this one's call.
+__attribute__((noinline)) int get_value_bounded(const HeaderStore* store, int index, int max_length,
+                                                char* buffer) {
+  copy_bounded(buffer, store->text[index], clamp_length(max_length, VALUE_TEXT_MAX));
+  return store->mark[index];
+}
+
+}  // namespace
+
 int header_store_get_value(const HeaderStore* store, int index, int max_length, char* buffer) {
   if (!valid_index(index)) return 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -131,8 +152,7 @@ int header_store_get_value(const HeaderStore* store, int index, int max_length, 
     return store->mark[index];
   }
 #endif
-  copy_bounded(buffer, store->text[index], clamp_length(max_length, VALUE_TEXT_MAX));
-  return store->mark[index];
+  return get_value_bounded(store, index, max_length, buffer);
 }
 
 void header_clear() { header_store_clear(&default_store); }
