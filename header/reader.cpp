@@ -256,7 +256,11 @@ inline int frame_value_in_window(Frame& f, const unsigned char* base, int at) {
 // so which letters are characters by themselves. It leaves to the frame Ctrl-Z, a CR after a
 // lead byte (the lead pairs with the byte after the CR) and, where labels are read, the line end
 // at which a label line may start. Returns where the frame goes on, `at` if it fed nothing.
-template <class V, bool LINES>
+// NAME: `at` is a directive's name after an asterisk that the frame fed (one at a line's start,
+// as in headers). Such a name is mostly a field's key, and the window at once would decline it
+// only after working out all its latches, so the walk takes it straight away, in the kept
+// window alone; where it reaches the window's end, the frame comes back for the next.
+template <class V, bool LINES, bool NAME>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
   StopWindow& w = cursor.window;
@@ -285,7 +289,8 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                  k.key_firsts,
                                  k.key_seconds,
                                  k.key_pairs};
-    const int stop = key_directive_stretch(f.keys, w.base, bits, from, end);
+    const int stop = NAME ? key_directive_stretch_walk(f.keys, w.base, bits, from, end)
+                          : key_directive_stretch(f.keys, w.base, bits, from, end);
     if (stop == from) {
       // Nothing fed in this window: the tracker is left on the end of the one before, if any.
       if (walked.from >= 0) frame_after_walk(f, walked, w.base - STOP_WINDOW, STOP_WINDOW);
@@ -294,7 +299,7 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
     walked = {leads, lead_before, from};
     // On into the next window while the scanner passes over bytes (anywhere but in a value for
     // a field, which needs every byte) and that window holds an asterisk or a quote.
-    if (stop < STOP_WINDOW || key_directive_takes_value(f.keys) ||
+    if (NAME || stop < STOP_WINDOW || key_directive_takes_value(f.keys) ||
         !window_next<V>(cursor, WALK_CLASSES)) {
       // A value for a field that the walk opened: where it closes in this window, it is taken
       // here, which saves the frame's steps for its run and its quote (see frame_run).
@@ -312,35 +317,35 @@ inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
 
 // The walk with each kind of vectors, with everything it calls made part of it but the key
 // scanner's step: the next window's bits come with no call.
-template <bool LINES>
+template <bool LINES, bool NAME>
 __attribute__((flatten)) const unsigned char* frame_window_keys_base(Frame& f, StopCursor& cursor,
                                                                      const unsigned char* at) {
-  return frame_window_keys<BaseVectors, LINES>(f, cursor, at);
+  return frame_window_keys<BaseVectors, LINES, NAME>(f, cursor, at);
 }
 
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
-template <bool LINES>
+template <bool LINES, bool NAME>
 VORAHEAD_AVX2 __attribute__((flatten)) const unsigned char* frame_window_keys_avx2(
     Frame& f, StopCursor& cursor, const unsigned char* at) {
-  return frame_window_keys<Avx2, LINES>(f, cursor, at);
+  return frame_window_keys<Avx2, LINES, NAME>(f, cursor, at);
 }
 
-template <bool LINES>
+template <bool LINES, bool NAME>
 VORAHEAD_AVX512 __attribute__((flatten)) const unsigned char* frame_window_keys_avx512(
     Frame& f, StopCursor& cursor, const unsigned char* at) {
-  return frame_window_keys<Avx512, LINES>(f, cursor, at);
+  return frame_window_keys<Avx512, LINES, NAME>(f, cursor, at);
 }
 #endif
 
 // The walk with the cursor's vectors.
-template <bool LINES>
+template <bool LINES, bool NAME>
 inline const unsigned char* frame_window_keys(Frame& f, StopCursor& cursor,
                                               const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_AVX2
-  if (cursor.kind == VECTOR_AVX512) return frame_window_keys_avx512<LINES>(f, cursor, at);
-  if (cursor.kind == VECTOR_AVX2) return frame_window_keys_avx2<LINES>(f, cursor, at);
+  if (cursor.kind == VECTOR_AVX512) return frame_window_keys_avx512<LINES, NAME>(f, cursor, at);
+  if (cursor.kind == VECTOR_AVX2) return frame_window_keys_avx2<LINES, NAME>(f, cursor, at);
 #endif
-  return frame_window_keys_base<LINES>(f, cursor, at);
+  return frame_window_keys_base<LINES, NAME>(f, cursor, at);
 }
 #endif
 
@@ -354,7 +359,7 @@ inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (*at != BYTE_LF && *at != BYTE_EOF && frame_keys_alone<KIND>(f) &&
       window_holds(cursor.window, at))
-    return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
+    return frame_window_keys<RUNS_LABELS<KIND>, false>(f, cursor, at);
 #else
   (void)f;
   (void)cursor;
@@ -371,8 +376,12 @@ template <ReadKind KIND>
 inline const unsigned char* frame_name(Frame& f, StopCursor& cursor, const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (frame_keys_alone<KIND>(f) && key_directive_name_pending(f.keys) &&
-      f.tracker.state != SJIS_LEAD && (window_holds(cursor.window, at) || window_begin(cursor, at)))
-    return frame_window_keys<RUNS_LABELS<KIND>>(f, cursor, at);
+      f.tracker.state != SJIS_LEAD &&
+      (window_holds(cursor.window, at) || window_begin(cursor, at))) {
+    if (at > cursor.begin && at[-1] == BYTE_STAR)
+      return frame_window_keys<RUNS_LABELS<KIND>, true>(f, cursor, at);
+    return frame_window_keys<RUNS_LABELS<KIND>, false>(f, cursor, at);
+  }
 #else
   (void)f;
   (void)cursor;
