@@ -371,15 +371,15 @@ inline const unsigned char* frame_after_stop(Frame& f, StopCursor& cursor,
 // a key: the walk from a window's bits takes the name, as after a stop, if the byte before opens
 // no pair (the walk takes `at` to begin a character). The window is the kept one if it holds
 // `at`, else the one from `at`. Directives at the starts of lines come here, after their
-// asterisk was fed.
+// asterisk was fed: with the asterisk the stream's last byte, the name goes straight to the
+// walk from directive to directive (see NAME at frame_window_keys).
 template <ReadKind KIND>
 inline const unsigned char* frame_name(Frame& f, StopCursor& cursor, const unsigned char* at) {
 #ifdef VORAHEAD_STOP_SEARCH_VECTORS
   if (frame_keys_alone<KIND>(f) && key_directive_name_pending(f.keys) &&
       f.tracker.state != SJIS_LEAD &&
       (window_holds(cursor.window, at) || window_begin(cursor, at))) {
-    if (at > cursor.begin && at[-1] == BYTE_STAR)
-      return frame_window_keys<RUNS_LABELS<KIND>, true>(f, cursor, at);
+    if (f.previous == BYTE_STAR) return frame_window_keys<RUNS_LABELS<KIND>, true>(f, cursor, at);
     return frame_window_keys<RUNS_LABELS<KIND>, false>(f, cursor, at);
   }
 #else
