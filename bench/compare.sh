@@ -12,6 +12,9 @@
 #       byte with vectors and does nothing else (vorahead_read_loop --classes=SET: "three"
 #       values, the key scanner's sets, "all" sets), against cat and against the plain loop:
 #       what that classing alone costs, with no scanner, state or output;
+#   (e) the files of (b) with their header blocks left out and their bodies run on to the same
+#       size (vorahead_gen ... bodies), against the same loop: what a file costs the tool besides
+#       its header items, so that (b) less (e) is what those items cost;
 #   then the tool's peak memory on a 1 KiB and on a 1 GiB file.
 #   bench/compare.sh [BUILD_DIR]
 # BUILD_DIR holds a release build with the benchmarks (the "bench" preset); without it the
@@ -56,9 +59,10 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 mkdir "$data/memory"
 for kind in $kinds; do
-  mkdir "$data/$kind" "$data/many-$kind"
+  mkdir "$data/$kind" "$data/many-$kind" "$data/bodies-$kind"
   "$gen" one "$data/$kind" $((64 * 1024 * 1024)) "$kind"
   "$gen" many "$data/many-$kind" 10000 8192 "$kind"
+  "$gen" many "$data/bodies-$kind" 10000 8192 "$kind" bodies
 done
 
 # The grep counts the lines holding an asterisk or the full-width colon (0x81 0x46). hyperfine
@@ -104,6 +108,13 @@ for kind in $kinds; do
     fi
   fi
   many[$kind]=$(time_commands "many-$kind" "$data/many-$kind" none "${many_commands[@]}")
+done
+
+declare -A bodies
+for kind in $kinds; do
+  body_files=$(cd "$data/bodies-$kind" && printf '%s ' *.vor)
+  bodies[$kind]=$(time_commands "bodies-$kind" "$data/bodies-$kind" none \
+    vorahead "$tool $body_files" loop "$loop $body_files")
 done
 
 ceiling=$(time_commands cpu "$data" none cpu "$cpu_loop" cpu_all "$cpu_loop --threads=$processors")
@@ -173,6 +184,16 @@ if [ -n "$classing" ]; then
   echo "(three: line ends, asterisks, 0x81; keys: asterisks, quotes, name characters, lead" \
     "ranges, CR; all: keys and line ends, fillers, bytes from 0x7F)"
 fi
+
+echo
+echo "(e) the files of (b) with no header items; medians (ms) and their ratio, same run:"
+printf '%-12s %10s %10s %14s\n' kind vorahead loop vorahead/loop
+for kind in $kinds; do
+  r=${bodies[$kind]}
+  awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {
+    printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
+  }'
+done
 
 # The tool's peak memory must not grow with the input: a 1 KiB file against a 1 GiB one (the
 # 64 MiB music file sixteen times).

@@ -1,8 +1,10 @@
 // Writes Vora-like benchmark data into a folder:
 //   vorahead_gen one  DIR BYTES [KIND]        DIR/one.vor, one file of about BYTES bytes
-//   vorahead_gen many DIR COUNT BYTES [KIND]  DIR/00000.vor ... COUNT files of about BYTES bytes
+//   vorahead_gen many DIR COUNT BYTES [KIND [bodies]]
+//                                             DIR/00000.vor ... COUNT files of about BYTES bytes
 // KIND is music (the default), text or directives (see bench/vora_data.h); for many files also
-// mixed, the three kinds in turn. The data depends only on the arguments: the seeds are fixed.
+// mixed, the three kinds in turn. With "bodies", the same files with their header blocks left
+// out. The data depends only on the arguments: the seeds are fixed.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,7 @@ constexpr std::uint64_t MANY_FILES_SEED = 0x48656164;  // "Head"
 int usage() {
   std::fputs(
       "usage: vorahead_gen one DIR BYTES [music|text|directives]\n"
-      "       vorahead_gen many DIR COUNT BYTES [music|text|directives|mixed]\n",
+      "       vorahead_gen many DIR COUNT BYTES [music|text|directives|mixed [bodies]]\n",
       stderr);
   return 2;
 }
@@ -60,19 +62,20 @@ int main(int argc, char** argv) {
     vora_data_generate(ONE_FILE_SEED, size, true, bytes, kind);
     return write_file(std::string(argv[2]) + "/one.vor", bytes) ? 0 : 1;
   }
-  if (what == "many" && (argc == 5 || argc == 6)) {
+  if (what == "many" && argc >= 5 && argc <= 7) {
     unsigned long count = 0;
     unsigned long size = 0;
     VoraDataKind kind = VORA_DATA_MUSIC;
-    const bool mixed = argc == 6 && std::strcmp(argv[5], "mixed") == 0;
+    const bool mixed = argc >= 6 && std::strcmp(argv[5], "mixed") == 0;
+    const bool bodies = argc == 7 && std::strcmp(argv[6], "bodies") == 0;
     if (!parse_count(argv[3], count) || !parse_count(argv[4], size) || count > 100000 ||
-        (argc == 6 && !mixed && !vora_data_kind_named(argv[5], kind)))
+        (argc >= 6 && !mixed && !vora_data_kind_named(argv[5], kind)) || (argc == 7 && !bodies))
       return usage();
     for (unsigned long i = 0; i < count; ++i) {
       bytes.clear();
       // Every fourth file ends in Ctrl-Z, as some editors left them.
       if (mixed) kind = static_cast<VoraDataKind>(i % VORA_DATA_KINDS);
-      vora_data_generate(MANY_FILES_SEED + i, size, i % 4 == 3, bytes, kind);
+      vora_data_generate(MANY_FILES_SEED + i, size, i % 4 == 3, bytes, kind, !bodies);
       char name[16];
       std::snprintf(name, sizeof name, "/%05lu.vor", i);
       if (!write_file(argv[2] + std::string(name), bytes)) return 1;

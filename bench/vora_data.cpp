@@ -313,10 +313,13 @@ void append_body_line(Random& r, VoraDataKind kind, std::string& out) {
 }  // namespace
 
 void vora_data_generate(std::uint64_t seed, std::size_t size, bool end_with_ctrl_z,
-                        std::string& out, VoraDataKind kind) {
+                        std::string& out, VoraDataKind kind, bool with_header) {
   Random r(seed);
   const std::size_t start = out.size();
-  append_header(r, out);
+  // Made either way, so that the body draws the same numbers after it.
+  std::string header;
+  append_header(r, header);
+  if (with_header) out += header;
   out += CRLF;
   for (const char* line : PREAMBLE_LINES) {
     out += line;

@@ -24,8 +24,11 @@ constexpr const char* VORA_DATA_KIND_NAMES[VORA_DATA_KINDS] = {"music", "text", 
 
 // Appends about `size` bytes of one file's data to `out` (the last line is finished, so it may
 // run a line past `size`). With `end_with_ctrl_z` the data ends in 0x1A, as older editors wrote.
+// Without `with_header` the header block is left out and the body, the same from the same seed,
+// runs on to the same size: a file with no header item, which tells what the items cost.
 void vora_data_generate(std::uint64_t seed, std::size_t size, bool end_with_ctrl_z,
-                        std::string& out, VoraDataKind kind = VORA_DATA_MUSIC);
+                        std::string& out, VoraDataKind kind = VORA_DATA_MUSIC,
+                        bool with_header = true);
 // The kind of the given name (one of VORA_DATA_KIND_NAMES); false if there is none.
 bool vora_data_kind_named(const char* name, VoraDataKind& kind);
 

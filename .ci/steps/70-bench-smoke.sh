@@ -18,8 +18,16 @@ mkdir "$data/first" "$data/second"
 for run in first second; do
   "$gen" one "$data/$run" 300000
   "$gen" many "$data/$run" 20 8192
+  mkdir "$data/$run/bodies"
+  "$gen" many "$data/$run/bodies" 20 8192 music bodies
 done
 diff -r "$data/first" "$data/second"
+# The files with their header blocks left out hold no header item: the listing names each file
+# and lists nothing under it.
+if build/bench/vorahead "$data"/first/bodies/*.vor | grep -qv '\.vor$'; then
+  echo "vorahead_gen's bodies hold a header item" >&2
+  exit 1
+fi
 
 bash -n bench/compare.sh
 build/bench/bench/vorahead_cpu_loop --threads=2 1000
