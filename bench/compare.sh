@@ -119,6 +119,14 @@ done
 
 ceiling=$(time_commands cpu "$data" none cpu "$cpu_loop" cpu_all "$cpu_loop --threads=$processors")
 
+# A row of vorahead's and the read loop's medians and their ratio, from time_commands' output.
+#   against_loop KIND OUTPUT
+against_loop() {
+  awk -v k="$1" -v v="$(median vorahead "$2")" -v l="$(median loop "$2")" 'BEGIN {
+    printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
+  }'
+}
+
 echo
 echo "(a) one 64 MiB file; medians (ms) and ratios, same run:"
 printf '%-12s %10s %10s %10s %14s %14s\n' kind vorahead cat grep vorahead/cat vorahead/grep
@@ -148,9 +156,7 @@ for kind in $kinds; do
         v * 1000, l * 1000, v / l, e1 * 1000, e * 1000, e1 / v, e1 / e, la * 1000, l / la
     }'
   else
-    awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {
-      printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
-    }'
+    against_loop "$kind" "$r"
   fi
 done
 if [ -n "$export_tool" ]; then
@@ -189,10 +195,7 @@ echo
 echo "(e) the files of (b) with no header items; medians (ms) and their ratio, same run:"
 printf '%-12s %10s %10s %14s\n' kind vorahead loop vorahead/loop
 for kind in $kinds; do
-  r=${bodies[$kind]}
-  awk -v k="$kind" -v v="$(median vorahead "$r")" -v l="$(median loop "$r")" 'BEGIN {
-    printf "%-12s %10.2f %10.2f %14.3f\n", k, v * 1000, l * 1000, v / l
-  }'
+  against_loop "$kind" "${bodies[$kind]}"
 done
 
 # The tool's peak memory must not grow with the input: a 1 KiB file against a 1 GiB one (the
